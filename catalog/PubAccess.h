@@ -1,0 +1,46 @@
+#pragma once
+// Schema inspection, schema changes and upkeep of the catalog database.
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// One column of a catalog table as the schema reports it.
+struct TMDBColumnStruct {
+    QString name;
+    int typeCode = 0;      // dialect::TypeCode; 203 for a long-text column
+    QString description;   // always empty: the catalog keeps no column descriptions
+};
+using TMDBTableStruct = QList<TMDBColumnStruct>;
+
+// Columns of a table in their defined order; empty when the table does not exist.
+TMDBTableStruct getTableColumns(const QSqlDatabase &db, const QString &table);
+// Column tests ignore letter case.
+bool hasColumn(const QSqlDatabase &db, const QString &table, const QString &column);
+// Type code of the column; 0 when there is no such column.
+int getColumnType(const QSqlDatabase &db, const QString &table, const QString &column);
+
+// Schema changes of the upgrade. Each returns false (with *error) when its statement fails.
+bool createSysTable(const QSqlDatabase &db, const QString &name, QString *error = nullptr);
+bool addColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type,
+               QString *error = nullptr);
+// Changes a column's type by rebuilding the table (copy, drop, rename), keeping
+// its rows, key and indexes, all in one transaction.
+bool alterColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type,
+                 QString *error = nullptr);
+
+// Brings an older catalog up to date. The first failing step ends the upgrade
+// silently; returns false in that case. Tells the user once, on the run that
+// adds the diagram-table link table, that models must be refreshed.
+bool upgradeSchema(const QSqlDatabase &db);
+
+// Puts the file `from` in the place of `to`; false leaves `to` as it was.
+using ReplaceFileFn = std::function<bool(const QString &from, const QString &to)>;
+bool replaceFileSafely(const QString &from, const QString &to);
+
+// Compacts the closed catalog `source` into `target`, then puts the compacted
+// copy in the source's place. Any failure leaves the source as it was; the
+// target file never remains. No message.
+bool compactDatabase(const QString &source, const QString &target, const ReplaceFileFn &replace = replaceFileSafely);
+// The compaction at exit: into tempDir() + "1.mdb", then over the catalog.
+bool compactCatalog(const QString &catalogPath);

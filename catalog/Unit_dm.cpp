@@ -1,0 +1,126 @@
+#include "catalog/Unit_dm.h"
+
+#include "catalog/dialect.h"
+#include "common/apppaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace catalog {
+
+const char *const kMainConnection = "ADOConnSys";
+
+namespace {
+const QStringList &baseTables()
+{
+    static const QStringList t = {QStringLiteral("PROJECT_INFO"), QStringLiteral("PDM_INFO"),
+                                  QStringLiteral("TABLE_INFO"), QStringLiteral("TABLE_FIELDS")};
+    return t;
+}
+
+QString damagedMessage(const QString &path)
+{
+    return QStringLiteral("目录数据库文件%1已损坏,或者不是Tabulorix的目录数据库。\n"
+                          "请把这个文件移到别处或改名后重新启动程序:程序会从db1.txt建立一个新的空目录数据库,"
+                          "然后请重新导入您的pdm文件。该文件没有被改动。")
+        .arg(QDir::toNativeSeparators(path));
+}
+} // namespace
+
+QString checkCatalogFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取目录数据库文件%1:%2").arg(QDir::toNativeSeparators(path), f.errorString());
+    const QByteArray head = f.read(100);
+    f.close();
+    if (head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return {};
+    if (head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB") || head.mid(4, 15) == QByteArrayLiteral("Standard ACE DB"))
+        return QStringLiteral("目录数据库文件%1是旧版本留下的Access数据库,本程序不能读取它。\n"
+                              "请把这个文件移到别处或改名后重新启动程序:程序会从db1.txt建立一个新的空目录数据库,"
+                              "然后请重新导入您的pdm文件。该文件没有被改动。")
+            .arg(QDir::toNativeSeparators(path));
+    return damagedMessage(path);
+}
+
+QSqlDatabase openConnectionTo(const QString &path, const QString &name, QString *error)
+{
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase existing = QSqlDatabase::database(name, false);
+        if (existing.isOpen())
+            return existing;
+        QSqlDatabase::removeDatabase(name);
+    }
+    if (!QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("目录数据库文件%1不存在。").arg(QDir::toNativeSeparators(path));
+        return {};
+    }
+    const QString bad = checkCatalogFile(path);
+    if (!bad.isEmpty()) {
+        if (error)
+            *error = bad;
+        return {};
+    }
+    QString connError;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open() && dialect::prepareConnection(db, &connError)) {
+            // A readable SQLite file that lacks the base tables is not our catalog.
+            const QStringList tables = db.tables(QSql::Tables);
+            bool complete = true;
+            for (const QString &t : baseTables())
+                if (!tables.contains(t, Qt::CaseInsensitive))
+                    complete = false;
+            if (complete)
+                return db;
+            connError = damagedMessage(path);
+        } else if (connError.isEmpty()) {
+            connError = damagedMessage(path) + QLatin1Char('\n') + db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (error)
+        *error = connError;
+    return {};
+}
+
+QSqlDatabase openConnection(const QString &name, QString *error)
+{
+    return openConnectionTo(apppaths::catalogPath(), name, error);
+}
+
+void closeConnection(const QString &name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool openCatalog(QString *error)
+{
+    QSqlDatabase db = openConnection(QString::fromLatin1(kMainConnection), error);
+    return db.isValid() && db.isOpen();
+}
+
+bool isOpen()
+{
+    return QSqlDatabase::contains(QString::fromLatin1(kMainConnection))
+        && QSqlDatabase::database(QString::fromLatin1(kMainConnection), false).isOpen();
+}
+
+QSqlDatabase db() { return QSqlDatabase::database(QString::fromLatin1(kMainConnection), false); }
+
+void closeCatalog() { closeConnection(QString::fromLatin1(kMainConnection)); }
+
+} // namespace catalog

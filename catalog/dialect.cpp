@@ -1,0 +1,104 @@
+#include "catalog/dialect.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlError>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace dialect {
+
+QString columnType(const QString &classicType)
+{
+    const QString t = classicType.trimmed().toUpper();
+    if (t == QLatin1String("MEMO") || t == QLatin1String("LONGTEXT"))
+        return QStringLiteral("TEXT");
+    if (t == QLatin1String("LONG") || t == QLatin1String("COUNTER"))
+        return QStringLiteral("INTEGER");
+    return classicType.trimmed();
+}
+
+QString translateDdl(const QString &ddl)
+{
+    QString out = ddl;
+    static const QRegularExpression memo(QStringLiteral("\\bMEMO\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lng(QStringLiteral("\\bLONG\\b"), QRegularExpression::CaseInsensitiveOption);
+    out.replace(memo, QStringLiteral("TEXT"));
+    out.replace(lng, QStringLiteral("INTEGER"));
+    return out;
+}
+
+QString createWithPrimaryKey(const QString &createSql, const QString &alterSql)
+{
+    static const QRegularExpression re(
+        QStringLiteral("ADD\\s+CONSTRAINT\\s+(\\w+)\\s+PRIMARY\\s+KEY(?:\\s+CLUSTERED)?\\s*\\(([^)]*)\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(alterSql);
+    QString create = translateDdl(createSql).trimmed();
+    if (!m.hasMatch() || !create.endsWith(QLatin1Char(')')))
+        return create;
+    create.chop(1);
+    return create + QStringLiteral(",CONSTRAINT ") + m.captured(1) + QStringLiteral(" PRIMARY KEY (")
+        + m.captured(2).trimmed() + QStringLiteral("))");
+}
+
+int typeCode(const QString &declaredType)
+{
+    const QString t = declaredType.toUpper();
+    if (t.isEmpty())
+        return TypeBinary;
+    if (t.contains(QLatin1String("MEMO")) || t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")))
+        return TypeLongText;
+    if (t.contains(QLatin1String("CHAR")))
+        return TypeVarChar;
+    if (t.contains(QLatin1String("INT")) || t == QLatin1String("LONG") || t == QLatin1String("COUNTER"))
+        return TypeInteger;
+    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
+        return TypeDate;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("FLOA")))
+        return TypeDouble;
+    if (t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("BINARY")))
+        return TypeBinary;
+    return TypeNumeric;
+}
+
+QString concat(const QStringList &parts) { return parts.join(QStringLiteral(" || ")); }
+
+QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+
+namespace {
+void sqlNow(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QByteArray now = nowText().toUtf8();
+    sqlite3_result_text(ctx, now.constData(), int(now.size()), SQLITE_TRANSIENT);
+}
+} // namespace
+
+bool prepareConnection(const QSqlDatabase &db, QString *error)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) {
+        if (error)
+            *error = QStringLiteral("not an SQLite connection");
+        return false;
+    }
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.data());
+    if (!handle || sqlite3_create_function(handle, "now", 0, SQLITE_UTF8, nullptr, sqlNow, nullptr, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("cannot register now()");
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout=10000"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace dialect

@@ -1,0 +1,45 @@
+#pragma once
+// The catalog's SQL dialect in one place. Statements elsewhere are written in
+// the catalog's classic form; what SQLite spells differently is translated here:
+//  - now(): registered on every catalog connection as a function giving the
+//    local time "yyyy-MM-dd hh:mm:ss" (the form every stored date has);
+//  - string concatenation: concat() gives "a || b" where the classic form wrote "a + b";
+//  - LIKE: compares without letter case already (ASCII), with % and _ wildcards;
+//  - column types: MEMO (long text) is TEXT, LONG is INTEGER, a primary key added
+//    by ALTER TABLE ... ADD CONSTRAINT goes into the CREATE TABLE statement.
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+
+namespace dialect {
+
+// Type codes the schema inspection reports (the classic data-type codes).
+enum TypeCode : int {
+    TypeNone = 0,
+    TypeInteger = 3,
+    TypeDouble = 5,
+    TypeDate = 7,
+    TypeNumeric = 131,
+    TypeBinary = 128,
+    TypeVarChar = 202,
+    TypeLongText = 203,
+};
+
+// Storage type for a classic column type ("MEMO" -> "TEXT", "LONG" -> "INTEGER", others as given).
+QString columnType(const QString &classicType);
+// Replaces classic type words in a DDL statement.
+QString translateDdl(const QString &ddl);
+// Joins a CREATE TABLE statement and an "ALTER TABLE t ADD CONSTRAINT name PRIMARY KEY
+// CLUSTERED (cols)" statement into one CREATE TABLE with a named key constraint.
+QString createWithPrimaryKey(const QString &createSql, const QString &alterSql);
+// Type code of a declared column type.
+int typeCode(const QString &declaredType);
+// "a || b || c".
+QString concat(const QStringList &parts);
+// Current local time in the stored form.
+QString nowText();
+// Registers now() and the connection settings on an open catalog connection.
+bool prepareConnection(const QSqlDatabase &db, QString *error);
+
+} // namespace dialect

@@ -1,0 +1,29 @@
+# Source lists of the three layers. Core files never include Qt Widgets.
+set(CORE_SOURCES
+  common/prompter.cpp
+  common/apppaths.cpp
+  common/PubUtils.cpp
+  common/xmldoc.cpp
+  catalog/dialect.cpp
+  catalog/Unit_dm.cpp
+  catalog/PubAccess.cpp
+  app/settingsstore.cpp
+  app/config.cpp
+  app/startup.cpp
+  app/version.cpp
+  import/jobs.cpp
+)
+
+set(UI_SOURCES
+  common/widgetprompter.cpp
+  common/htmlview.cpp
+  import/Unit_waiting.cpp
+  browser/pdm_main.cpp
+  app/singleinstance.cpp
+  app/appstart.cpp
+  update/updatewindow.cpp
+)
+
+set(CLI_SOURCES
+  cli/commands.cpp
+)

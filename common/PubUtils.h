@@ -1,0 +1,61 @@
+#pragma once
+// Small stateless helpers shared by the main program and the updater:
+// escaping (HTML, URL, SQL literals), splitting and padding, paths and
+// folders, file times, one-value catalog queries, message boxes and
+// handing targets to the desktop.
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// Trimmed path ending in exactly one separator; empty stays empty.
+QString normalizeDir(const QString &path);
+// Clears list, then splits text at every sep (see the rules in the source).
+void splitText(const QString &text, QChar sep, QStringList &list);
+// There is no Windows folder here: returns the system configuration folder
+// ("/etc" followed by a separator) so callers that join names to it still get a valid folder.
+QString windowsDir();
+// The user's temporary folder (TMPDIR or the platform's), normalised, with a trailing separator.
+QString tempDir();
+// Long form of a path; no short names exist here, so the path comes back as given.
+QString longPathOf(const QString &path);
+// Opens a file, folder or address with the desktop (trimmed target); true on success,
+// false for a blank target, which is not handed over.
+bool shellOpen(const QString &target);
+// The same with the target unchanged and the outcome ignored.
+void shellOpenLink(const QString &target);
+// Last-write time in local time, seconds rounded down to an even number;
+// an invalid QDateTime (standing for 0) when the file cannot be opened for writing.
+QDateTime fileModifiedTime(const QString &fileName);
+// Modal message box captioned with the application title; returns msgbox::Id*.
+int appMessageBox(const QString &text, unsigned flags);
+// Appends the line's alternating runs of blanks/tabs and other characters.
+void splitWhitespaceRuns(const QString &line, QStringList &list);
+// Plain text as an HTML fragment keeping line breaks and indentation.
+QString textToHtml(const QString &text);
+// The same, but '<' and '>' are copied so that markup in the text takes effect.
+QString textToHtmlKeepTags(const QString &text);
+// "null" for empty/blank, else the trimmed value with quotes doubled, in single quotes.
+QString sqlQuote(const QString &value);
+// sqlQuote after cutting the value to its first maxLen characters (0 or less: no cut);
+// the cut comes before trimming and quote doubling and never splits a character.
+QString sqlQuoteMax(const QString &value, int maxLen);
+// Appends blanks until the text is width - 1 columns wide (a character outside
+// ASCII counts two columns, as in GB2312); a wider text is returned unchanged.
+QString padRight(const QString &text, int width);
+// Names of the plain files directly in folder (hidden ones too), without "Thumbs.db"
+// (exact case); a missing folder, or an empty folder name, gives an empty list.
+QStringList listFiles(const QString &folder);
+// True when the connection has a user table of that name (letter case ignored).
+bool tableExists(const QSqlDatabase &db, const QString &name);
+// First column of the first row as text; empty on no row or any failure.
+QString queryScalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
+// Percent-encodes % + blank / ? # & = and CR line breaks; everything else unchanged.
+QString urlEncode(const QString &text);
+// With two or more lines, writes the file whole (each line + CR LF, GB18030).
+// Fewer than two lines: nothing written, true returned. On failure returns false
+// with the reason in *error, and an existing file keeps its old content.
+bool saveLines(const QString &fileName, const QStringList &lines, QString *error = nullptr);
+// Trimmed text as a signed 32-bit decimal integer, else def.
+int toIntDefault(const QString &text, int def);

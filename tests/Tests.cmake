@@ -1,0 +1,12 @@
+tabulorix_test(test_pubutils SOURCES test_pubutils.cpp)
+tabulorix_test(test_catalog SOURCES test_catalog.cpp)
+tabulorix_test(test_config SOURCES test_config.cpp)
+tabulorix_test(test_startup SOURCES test_startup.cpp)
+tabulorix_test(test_jobs SOURCES test_jobs.cpp)
+tabulorix_test(test_cli SOURCES test_cli.cpp)
+tabulorix_test(test_mainwindow WIDGETS SOURCES test_mainwindow.cpp)
+tabulorix_test(test_waiting WIDGETS SOURCES test_waiting.cpp)
+
+# The core library must not pull in any Qt Widgets or Gui code.
+add_test(NAME core_links_no_widgets
+  COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:tabulorix_core> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_core_no_widgets.cmake)

@@ -1,0 +1,10 @@
+# Fails when the core library refers to any symbol of Qt Widgets or Qt Gui.
+execute_process(COMMAND nm -C --undefined-only ${LIB} OUTPUT_VARIABLE syms RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+string(REGEX MATCHALL "[^\n]*(QWidget|QApplication|QGuiApplication|QMessageBox|QDialog|QPixmap|QIcon)[^\n]*" bad "${syms}")
+if(bad)
+  message(FATAL_ERROR "core library uses widget code:\n${bad}")
+endif()
+message(STATUS "core library is free of widget code")

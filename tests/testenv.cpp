@@ -1,0 +1,65 @@
+#include "testenv.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+QTemporaryDir *g_root = nullptr;
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString rel = QDir(from).relativeFilePath(src);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(to + QLatin1Char('/') + rel);
+        else
+            QFile::copy(src, to + QLatin1Char('/') + rel);
+    }
+}
+} // namespace
+
+namespace testenv {
+
+void setUp()
+{
+    g_root = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/tabulorix-test-XXXXXX"));
+    const QString r = g_root->path();
+    QDir().mkpath(r + QStringLiteral("/prog"));
+    QDir().mkpath(r + QStringLiteral("/config"));
+    QDir().mkpath(r + QStringLiteral("/tmp"));
+    qputenv("XDG_CONFIG_HOME", (r + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (r + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("TMPDIR", (r + QStringLiteral("/tmp")).toLocal8Bit());
+    qputenv("TABULORIX_HOME", (r + QStringLiteral("/prog")).toLocal8Bit());
+    const QString bin = buildBinDir();
+    QFile::copy(bin + QStringLiteral("/db1.txt"), r + QStringLiteral("/prog/db1.txt"));
+    for (const QString &sub : {QStringLiteral("cfg"), QStringLiteral("help")})
+        if (QDir(bin + QLatin1Char('/') + sub).exists())
+            copyTree(bin + QLatin1Char('/') + sub, r + QStringLiteral("/prog/") + sub);
+}
+
+QString root() { return g_root ? g_root->path() : QString(); }
+
+QString programDir() { return root() + QStringLiteral("/prog/"); }
+
+QString buildBinDir() { return qEnvironmentVariable("TABULORIX_TEST_BIN"); }
+
+QString fixture(const QString &name)
+{
+    return qEnvironmentVariable("TABULORIX_TEST_FIXTURES") + QLatin1Char('/') + name;
+}
+
+void resetProgramDir()
+{
+    QFile::remove(programDir() + QStringLiteral("dbinfo.mdb"));
+    QFile::remove(programDir() + QStringLiteral("db1.txt"));
+    QFile::copy(buildBinDir() + QStringLiteral("/db1.txt"), programDir() + QStringLiteral("db1.txt"));
+    QFile(programDir() + QStringLiteral("db1.txt")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+} // namespace testenv
