@@ -9,9 +9,10 @@ set(CORE_SOURCES
   catalog/PubAccess.cpp
   app/settingsstore.cpp
   app/config.cpp
-  app/startup.cpp
+  app/Unit_app.cpp
   app/version.cpp
   import/jobs.cpp
+  browser/projecttree.cpp
 )
 
 set(UI_SOURCES

@@ -6,6 +6,7 @@ tabulorix_test(test_jobs SOURCES test_jobs.cpp)
 tabulorix_test(test_cli SOURCES test_cli.cpp)
 tabulorix_test(test_mainwindow WIDGETS SOURCES test_mainwindow.cpp)
 tabulorix_test(test_waiting WIDGETS SOURCES test_waiting.cpp)
+tabulorix_test(test_singleinstance SOURCES test_singleinstance.cpp)
 
 # The core library must not pull in any Qt Widgets or Gui code.
 add_test(NAME core_links_no_widgets

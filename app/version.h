@@ -1,0 +1,5 @@
+#pragma once
+#include <QString>
+
+// The program's version text.
+QString programVersion();

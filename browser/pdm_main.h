@@ -1,0 +1,124 @@
+#pragma once
+// The main window: project tree on the left, table list and page tabs on the
+// right, menus, tool bar with the search bar, and the data-source box.
+#include <QMainWindow>
+
+#include "browser/projecttree.h"
+
+class HtmlView;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+class Tfrmmain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tfrmmain(QWidget *parent = nullptr);
+    ~Tfrmmain() override;
+
+    // True once the start-up sequence has run (it runs on the first activation only).
+    bool activationDone() const { return m_activated; }
+    // Brings the window, and any dialog it shows, to the front.
+    void raiseFromOtherInstance();
+
+    // ---- menus ---------------------------------------------------------------------
+    QMenu *menuFile = nullptr, *menuSettings = nullptr, *menuTools = nullptr, *menuHelp = nullptr;
+    QAction *N1 = nullptr, *N17 = nullptr, *N18 = nullptr, *pdm1 = nullptr, *N5 = nullptr;
+    QAction *N23 = nullptr, *NOpenCatalog = nullptr;
+    QAction *NOpenPowerDesigner = nullptr, *NOpenPlsql = nullptr, *NCheckChanged = nullptr, *NCheckPdmFiles = nullptr;
+    QAction *NHome = nullptr, *N7 = nullptr, *N19 = nullptr;
+
+    // ---- tool band -----------------------------------------------------------------
+    QToolBar *CoolBarTool = nullptr;
+    QToolButton *btn_project_new = nullptr, *btn_project_mod = nullptr, *btn_project_del = nullptr;
+    QToolButton *btn_pdm_open = nullptr, *ToolButtonTool = nullptr, *ToolButton1 = nullptr;
+    QMenu *PopTool = nullptr;
+    QAction *NToolPowerDesigner = nullptr, *NToolPlsql = nullptr;
+    QList<QAction *> NToolCoders; // "代码生成工具1" … "代码生成工具5", hidden until tools are named
+
+    // ---- search bar ----------------------------------------------------------------
+    QWidget *PanelSearchBar = nullptr;
+    QLineEdit *searchKey = nullptr;
+    QPushButton *btnSearch = nullptr;
+    QRadioButton *CheckBoxTableName = nullptr, *CheckBoxFieldName = nullptr;
+    QCheckBox *CheckBoxAll = nullptr;
+    QLabel *LabelChinese = nullptr;
+    QListWidget *ListPop = nullptr;
+
+    // ---- left side -----------------------------------------------------------------
+    QSplitter *Splitter1 = nullptr, *Splitter2 = nullptr;
+    QTreeWidget *Rtreegrps = nullptr;
+    QGroupBox *GroupBoxDbSrc = nullptr;
+    QComboBox *comboDB = nullptr;
+
+    // ---- right side ----------------------------------------------------------------
+    QTreeWidget *RzListView_PdmDtl = nullptr;
+    QTabWidget *PageControlMain = nullptr;
+    QWidget *tabSheetProject = nullptr, *TabSheetPdm = nullptr, *tabSheetTables = nullptr;
+    HtmlView *WebBrowser_project = nullptr, *WebBrowser_pdm = nullptr;
+    QTabWidget *PageControl_favor = nullptr;
+    QStatusBar *StatusBar_txl = nullptr;
+    QLabel *StatusPanel0 = nullptr;
+
+    // ---- pop-up menus --------------------------------------------------------------
+    QMenu *pop_project = nullptr;
+    QAction *np_new = nullptr, *np_mod = nullptr, *np_del = nullptr, *N13 = nullptr, *pdm2 = nullptr;
+    QAction *popDir = nullptr, *popPower = nullptr, *popReInput = nullptr, *popDel = nullptr, *N29 = nullptr;
+    QMenu *popExportMenu = nullptr;
+    QAction *popExport = nullptr, *popExopotHtml = nullptr, *popExopotWord = nullptr;
+    QMenu *PopSQL = nullptr, *SQL1Menu = nullptr, *ORACLE1Menu = nullptr;
+    QAction *NBrowseData = nullptr, *SQL1 = nullptr, *N2 = nullptr, *ORACLE1 = nullptr, *N11 = nullptr, *N12 = nullptr;
+    QAction *N15 = nullptr, *N27 = nullptr, *N28 = nullptr;
+    QMenu *PopupTabFavor = nullptr;
+    QAction *N24 = nullptr, *N25 = nullptr;
+
+    // ---- timers --------------------------------------------------------------------
+    QTimer *Timer1 = nullptr; // version check a few seconds after start
+
+    // Tree and list operations.
+    void rebuildProjectTree();
+    void applyProjectTree(const QList<ProjectNodeData> &projects);
+    void fillDbSrcCombo(const QStringList &names);
+    void setStatusText(const QString &text);
+    QString nodeId(QTreeWidgetItem *node) const;
+    void pop_projectPopup();
+    void movePanelSearchBar();
+
+public slots:
+    void N5Click();
+    void ToolButton1Click();
+    void FormActivate();
+    void RtreegrpsChange();
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void buildMenus();
+    void buildToolBand();
+    void buildBody();
+    void buildPopups();
+    void FormInitLoad(struct JobContext &ctx);
+    bool FormCloseQuery();
+    bool m_activated = false;
+    bool m_activationQueued = false;
+};

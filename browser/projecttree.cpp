@@ -1,0 +1,74 @@
+#include "browser/projecttree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QVariant>
+
+void decideModelNode(const QString &pdmFile, const QString &localDir, QString *caption, int *icon)
+{
+    if (localDir.isEmpty()) {
+        *caption = pdmFile + QStringLiteral("[DB]");
+        *icon = ModelNodeData::FromDatabase;
+        return;
+    }
+    QString dir = localDir;
+    dir.replace(QLatin1Char('\\'), QDir::separator());
+    if (QFileInfo::exists(dir + QDir::separator() + pdmFile)) {
+        *caption = pdmFile;
+        *icon = ModelNodeData::FilePresent;
+    } else {
+        *caption = pdmFile + QStringLiteral("(已丢失)");
+        *icon = ModelNodeData::FileMissing;
+    }
+}
+
+QList<DiagramNodeData> loadDiagrams(const QSqlDatabase &db, const QString &modelId)
+{
+    QList<DiagramNodeData> out;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT PDIAGRAM_ID, PDIAGRAMR_NAME FROM PDM_PHYSICALDIAGRAMS WHERE  pdm_id=? order by PDIAGRAMR_NAME"));
+    q.addBindValue(modelId);
+    if (q.exec())
+        while (q.next())
+            out.append({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+QList<ProjectNodeData> loadProjectTree(const QSqlDatabase &db)
+{
+    QList<ProjectNodeData> out;
+    QSqlQuery pq(db);
+    if (!pq.exec(QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY PROJECT_NAME")))
+        return out;
+    while (pq.next()) {
+        ProjectNodeData p;
+        p.id = pq.value(QStringLiteral("PROJECT_ID")).toString();
+        p.caption = pq.value(QStringLiteral("PROJECT_NAME")).toString();
+        QSqlQuery mq(db);
+        mq.prepare(QStringLiteral("SELECT * FROM PDM_INFO WHERE  PROJECT_ID=? order by pdm_file"));
+        mq.addBindValue(p.id);
+        if (mq.exec()) {
+            while (mq.next()) {
+                ModelNodeData m;
+                m.id = mq.value(QStringLiteral("PDM_ID")).toString();
+                decideModelNode(mq.value(QStringLiteral("PDM_FILE")).toString(),
+                                mq.value(QStringLiteral("LOCAL_DIR")).toString(), &m.caption, &m.icon);
+                m.diagrams = loadDiagrams(db, m.id);
+                p.models.append(m);
+            }
+        }
+        out.append(p);
+    }
+    return out;
+}
+
+QStringList loadDataSourceNames(const QSqlDatabase &db)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT * FROM DB_SRC order by CONN_KEY")))
+        while (q.next())
+            out << q.value(QStringLiteral("CONN_KEY")).toString();
+    return out;
+}

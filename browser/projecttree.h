@@ -1,0 +1,37 @@
+#pragma once
+// What the project tree shows, read from the catalog: projects, their models
+// and the models' physical diagrams.
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+struct DiagramNodeData {
+    QString id;      // PDIAGRAM_ID
+    QString caption; // PDIAGRAMR_NAME
+};
+
+struct ModelNodeData {
+    enum Icon { FilePresent = 0, FileMissing = 2, FromDatabase = 12 };
+    QString id;      // PDM_ID
+    QString caption; // PDM_FILE with "(已丢失)" or "[DB]" where it applies
+    int icon = FilePresent;
+    QList<DiagramNodeData> diagrams;
+};
+
+struct ProjectNodeData {
+    QString id;      // PROJECT_ID as text
+    QString caption; // PROJECT_NAME
+    QList<ModelNodeData> models;
+};
+
+// Icon of the project nodes and of the diagram nodes.
+constexpr int kProjectIcon = 1;
+constexpr int kDiagramIcon = 6;
+
+QList<ProjectNodeData> loadProjectTree(const QSqlDatabase &db);
+QList<DiagramNodeData> loadDiagrams(const QSqlDatabase &db, const QString &modelId);
+// Caption and icon of a model node from its file name and folder.
+void decideModelNode(const QString &pdmFile, const QString &localDir, QString *caption, int *icon);
+
+// Names of the configured data sources, in name order.
+QStringList loadDataSourceNames(const QSqlDatabase &db);

@@ -1,0 +1,15 @@
+#include "cli/commands.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const int rc = runCli(QCoreApplication::arguments(), out, err);
+    out.flush();
+    err.flush();
+    return rc;
+}

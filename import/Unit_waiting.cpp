@@ -1,0 +1,156 @@
+#include "import/Unit_waiting.h"
+
+#include "common/apppaths.h"
+#include "import/jobs.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+// The program's logo: a small table grid on a rounded card.
+QPixmap logoPixmap()
+{
+    QPixmap pm(52, 47);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(1, 1, 50, 45), 6, 6);
+    p.fillPath(card, QColor(0x2f, 0x6f, 0xb3));
+    p.setPen(QPen(Qt::white, 1.5));
+    p.fillRect(QRectF(9, 9, 34, 7), QColor(0xd8, 0xe8, 0xf8));
+    for (int row = 0; row < 4; ++row)
+        p.drawLine(QPointF(9, 16 + row * 7), QPointF(43, 16 + row * 7));
+    p.drawLine(QPointF(21, 9), QPointF(21, 37));
+    p.drawRect(QRectF(9, 9, 34, 28));
+    return pm;
+}
+} // namespace
+
+Tfrm_waiting::Tfrm_waiting(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frm_waiting"));
+    setModal(true);
+    setFixedSize(262, 56);
+    jobParams().jobDone = 0;
+    jobParams().jobOwner = owner;
+
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::Box);
+    panel->setGeometry(0, 0, 262, 56);
+
+    imageLogo = new QLabel(panel);
+    imageLogo->setObjectName(QStringLiteral("Image1"));
+    imageLogo->setGeometry(5, 5, 52, 47);
+    imageLogo->setScaledContents(true);
+    imageLogo->setPixmap(logoPixmap());
+
+    labelTitle = new QLabel(appTitle(), panel);
+    labelTitle->setObjectName(QStringLiteral("Label1"));
+    QFont tf(QStringList{QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("WenQuanYi Micro Hei")});
+    tf.setPixelSize(16);
+    labelTitle->setFont(tf);
+    labelTitle->move(70, 6);
+    labelTitle->adjustSize();
+
+    label_status = new QLabel(panel);
+    label_status->setObjectName(QStringLiteral("label_status"));
+    QFont sf(QStringList{QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    sf.setPixelSize(12);
+    label_status->setFont(sf);
+    label_status->setAlignment(Qt::AlignCenter);
+    label_status->move(70, 24);
+
+    imageStrip = new QLabel(panel);
+    imageStrip->setObjectName(QStringLiteral("Image2"));
+    imageStrip->setGeometry(64, 37, 193, 13);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &Tfrm_waiting::Timer1Timer);
+    m_stripTimer = new QTimer(this);
+    m_stripTimer->setInterval(80);
+    connect(m_stripTimer, &QTimer::timeout, this, &Tfrm_waiting::advanceStrip);
+    advanceStrip();
+
+    if (owner) {
+        const QRect r = owner->frameGeometry();
+        move(r.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+Tfrm_waiting::~Tfrm_waiting()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void Tfrm_waiting::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_started) {
+        m_started = true;
+        FormActivate();
+    }
+}
+
+void Tfrm_waiting::FormActivate()
+{
+    label_status->setText(jobStatusText(jobParams().jobKind));
+    label_status->adjustSize();
+    // Centred under the title.
+    const int left = int(std::lround(labelTitle->width() / 2.0)) + labelTitle->x()
+        - int(std::lround(label_status->width() / 2.0));
+    label_status->move(left, label_status->y());
+    label_status->repaint();
+    imageStrip->repaint();
+
+    m_thread = new reading;
+    // Close the moment the job ends: a batch of many jobs must not wait for a timer tick each.
+    connect(m_thread, &QThread::finished, this, [this] { accept(); }, Qt::QueuedConnection);
+    Timer1->start();
+    m_stripTimer->start();
+    m_thread->start();
+}
+
+void Tfrm_waiting::Timer1Timer()
+{
+    if (jobParams().jobDone.load() == 1 && m_thread && m_thread->isFinished())
+        accept();
+}
+
+void Tfrm_waiting::advanceStrip()
+{
+    QPixmap pm(193, 13);
+    pm.fill(QColor(0xee, 0xf3, 0xf9));
+    QPainter p(&pm);
+    p.setPen(QColor(0x9f, 0xb8, 0xd6));
+    p.drawRect(0, 0, 192, 12);
+    for (int i = 0; i < 5; ++i) {
+        const int x = (m_stripPhase * 6 + i * 14) % 210 - 12;
+        p.fillRect(x, 2, 10, 9, QColor(0x2f, 0x6f, 0xb3).lighter(100 + i * 20));
+    }
+    ++m_stripPhase;
+    imageStrip->setPixmap(pm);
+}
+
+void runJobModal(QWidget *owner, int kind, const QString &text1, const QString &text2, const QString &text3,
+                 const QString &text4)
+{
+    Tfrm_waiting w(owner);
+    JobParams &p = jobParams();
+    p.jobKind = kind;
+    p.jobText1 = text1;
+    p.jobText2 = text2;
+    p.jobText3 = text3;
+    p.jobText4 = text4;
+    w.exec();
+}

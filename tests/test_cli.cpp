@@ -1,0 +1,102 @@
+#include "testenv.h"
+
+#include "app/Unit_app.h"
+#include "catalog/Unit_dm.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+
+namespace {
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+Run runCli(const QStringList &args, const QString &home = testenv::programDir())
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TABULORIX_HOME", home);
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    p.setProcessEnvironment(env);
+    p.start(testenv::buildBinDir() + "/tabulorix-cli", args);
+    Run r;
+    if (!p.waitForFinished(30000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { testenv::resetProgramDir(); }
+
+    void helpAndVersion()
+    {
+        Run h = runCli({"--help"});
+        QCOMPARE(h.code, 0);
+        QVERIFY(h.out.contains("projects"));
+        QVERIFY(h.out.contains("TABULORIX_HOME"));
+        Run v = runCli({"--version"});
+        QCOMPARE(v.code, 0);
+        QCOMPARE(v.out, QStringLiteral("tabulorix-cli 1.02.2017.05.21\n"));
+        Run none = runCli({});
+        QCOMPARE(none.code, 2);
+        Run bad = runCli({"frobnicate"});
+        QCOMPARE(bad.code, 2);
+        QVERIFY(bad.err.contains("frobnicate"));
+    }
+
+    void projectsOfAFreshCatalogAreNone()
+    {
+        Run r = runCli({"projects"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString());
+        // The catalog was made from the template in the program folder.
+        QVERIFY(QFile::exists(testenv::programDir() + "dbinfo.mdb"));
+    }
+
+    void projectsListsIdAndName()
+    {
+        QVERIFY(startup::prepareProgramFolder());
+        {
+            QSqlDatabase db = catalog::openConnection("seed");
+            QVERIFY(db.isOpen());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (2, '销售系统')"));
+            QVERIFY(q.exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'Billing')"));
+        }
+        catalog::closeConnection("seed");
+        Run r = runCli({"projects"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("1\tBilling\n2\t销售系统\n"));
+    }
+
+    void brokenProgramFolderFailsWithMessage()
+    {
+        QFile::remove(testenv::programDir() + "db1.txt");
+        Run r = runCli({"projects"});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains(QStringLiteral("文件db1.txt丢失,请重新安装!")));
+
+        testenv::resetProgramDir();
+        QFile f(testenv::programDir() + "dbinfo.mdb");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a catalog");
+        f.close();
+        r = runCli({"projects"});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains("dbinfo.mdb"));
+        QFile again(testenv::programDir() + "dbinfo.mdb");
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), QByteArray("not a catalog"));
+    }
+};
+
+TABULORIX_TEST_MAIN(TestCli)
+#include "test_cli.moc"

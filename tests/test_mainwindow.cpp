@@ -1,0 +1,296 @@
+#include "testenv.h"
+
+#include "app/Unit_app.h"
+#include "browser/pdm_main.h"
+#include "catalog/PubAccess.h"
+#include "catalog/Unit_dm.h"
+#include "common/PubUtils.h"
+#include "common/apppaths.h"
+#include "common/prompter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+const QString kModuleMessage = QStringLiteral("系统增加了读取pdm数据字典的模块分支功能。请刷新您导入的每一个pdm文件即可看到字典的模块分支!");
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(data);
+}
+
+// Statements run on a connection of the test's own, closed again before the window opens the catalog.
+void seedCatalog(const QStringList &statements)
+{
+    QVERIFY(startup::prepareProgramFolder());
+    QString err;
+    {
+        QSqlDatabase db = catalog::openConnection("seed", &err);
+        QVERIFY2(db.isOpen(), qPrintable(err));
+        upgradeSchema(db);
+        for (const QString &s : statements) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(s), qPrintable(s));
+        }
+    }
+    catalog::closeConnection("seed");
+}
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    ScriptedPrompter m_prompts;
+
+    // Opens the main window as the program does after preparing its folder.
+    Tfrmmain *openWindow()
+    {
+        if (!startup::prepareProgramFolder())
+            qWarning("program folder not ready");
+        auto *w = new Tfrmmain;
+        w->show();
+        if (!QTest::qWaitFor([w] { return w->activationDone() && !QApplication::activeModalWidget(); }, 10000))
+            qWarning("start-up sequence did not finish");
+        return w;
+    }
+
+private slots:
+    void init()
+    {
+        m_prompts = ScriptedPrompter();
+        setPrompter(&m_prompts);
+        testenv::resetProgramDir();
+    }
+    void cleanup()
+    {
+        catalog::closeCatalog();
+        setPrompter(nullptr);
+    }
+
+    void everyNamedControlIsThere_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        const QList<QPair<const char *, const char *>> controls = {
+            {"N1", "创建新项目目录"}, {"N17", "修改项目名称"}, {"N18", "删除项目"},
+            {"pdm1", "打开*.pdm数据字典文件"}, {"N5", "退出"}, {"N23", "选项"},
+            {"NOpenCatalog", "打开PDM数据库（ACCESS数据库）"}, {"NOpenPowerDesigner", "打开PowerDesigner 12"},
+            {"NOpenPlsql", "打开PLSQL Developer"}, {"NCheckChanged", "PDM数据字典文件更新检查"},
+            {"NCheckPdmFiles", "检查pdm文件"}, {"NHome", "主页"}, {"N7", "版本检查"}, {"N19", "版本更新说明"},
+            {"btn_project_new", "新建项目"}, {"btn_project_mod", "修改项目名称"}, {"btn_project_del", "删除项目"},
+            {"btn_pdm_open", "导入数据字典"}, {"ToolButtonTool", "工具"}, {"ToolButton1", "退出"},
+            {"btnSearch", "字典搜索"}, {"CheckBoxTableName", "搜表"}, {"CheckBoxFieldName", "搜字段"},
+            {"CheckBoxAll", "搜索所有节点"}, {"LabelChinese", "支持中文查询"},
+            {"np_new", "创建新项目目录"}, {"np_mod", "修改项目名称"}, {"np_del", "删除项目目录"},
+            {"pdm2", "导入数据字典"}, {"popDir", "打开所在目录"}, {"popPower", "用PowerDesigner打开"},
+            {"popReInput", "刷新"}, {"popDel", "删除"}, {"popExport", "文档导出"}, {"popExopotHtml", "导出到html"},
+            {"popExopotWord", "导出到word"}, {"N29", "字典和数据库校对"}, {"NBrowseData", "浏览数据"},
+            {"SQL1", "SQL"}, {"N2", "建表SQL脚本"}, {"ORACLE1", "ORACLE"}, {"N11", "生成oracle表备注SQL脚本"},
+            {"N12", "生成oracle字段备注SQL"}, {"N15", "字典和数据库结构校对"}, {"N27", "字典和数据库校对"},
+            {"N28", "导出WIKI表格"}, {"N24", "关闭"}, {"N25", "关闭所有"},
+            {"NToolPowerDesigner", "打开PowerDesigner 12"}, {"NToolPlsql", "打开PLSQL Developer"},
+            {"Rtreegrps", ""}, {"RzListView_PdmDtl", ""}, {"PageControlMain", ""}, {"PageControl_favor", ""},
+            {"StatusBar_txl", ""}, {"searchKey", ""}, {"ListPop", ""}, {"comboDB", ""}, {"PanelSearchBar", ""},
+            {"CoolBarTool", ""}, {"WebBrowser_project", ""}, {"WebBrowser_pdm", ""}, {"pop_project", ""},
+            {"PopSQL", ""}, {"PopupTabFavor", ""}, {"PopTool", ""}, {"Splitter1", ""}, {"Splitter2", ""},
+        };
+        for (const auto &c : controls)
+            QTest::newRow(c.first) << QString::fromLatin1(c.first) << QString::fromUtf8(c.second);
+    }
+
+    void everyNamedControlIsThere()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        Tfrmmain w;
+        QObject *o = w.findChild<QObject *>(name);
+        QVERIFY2(o, qPrintable(name));
+        if (caption.isEmpty())
+            return;
+        QString actual;
+        if (auto *a = qobject_cast<QAction *>(o))
+            actual = a->text();
+        else if (auto *b = qobject_cast<QAbstractButton *>(o))
+            actual = b->text();
+        else
+            actual = o->property("text").toString();
+        QCOMPARE(actual, caption);
+    }
+
+    void menusTabsAndLists()
+    {
+        Tfrmmain w;
+        QStringList menus;
+        for (QAction *a : w.menuBar()->actions())
+            menus << a->text();
+        QCOMPARE(menus, QStringList({"文件", "设置", "工具", "帮助"}));
+        QCOMPARE(w.PageControlMain->count(), 3);
+        QCOMPARE(w.PageControlMain->tabText(0), QStringLiteral("项目信息"));
+        QCOMPARE(w.PageControlMain->tabText(1), QStringLiteral("PDM文件信息"));
+        QCOMPARE(w.PageControlMain->tabText(2), QStringLiteral("浏览表信息"));
+        QCOMPARE(w.RzListView_PdmDtl->headerItem()->text(0), QStringLiteral("表名"));
+        QCOMPARE(w.RzListView_PdmDtl->headerItem()->text(1), QStringLiteral("表描述"));
+        QCOMPARE(w.RzListView_PdmDtl->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(w.CheckBoxTableName->isChecked());
+        QVERIFY(w.CheckBoxAll->isChecked());
+        QVERIFY(w.ListPop->isHidden());
+        QVERIFY(!w.N15->isVisible());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tabulorix数据字典阅读器"));
+        // Typing in the search box gives capitals.
+        QTest::keyClicks(w.searchKey, "ab");
+        QCOMPARE(w.searchKey->text(), QStringLiteral("AB"));
+    }
+
+    void startUpRunsOnceOnAFreshCatalog()
+    {
+        seedCatalog({"INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (2, 'Beta')",
+                     "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'Alpha')",
+                     "INSERT INTO DB_SRC (CONN_KEY, CONN_STR) VALUES ('prod', 'x')"});
+        // The seed already brought the schema up to date; start from the template's schema instead.
+        m_prompts.shown.clear();
+        std::unique_ptr<Tfrmmain> w(openWindow());
+        QVERIFY(w->activationDone());
+        QVERIFY(w->isMaximized());
+        QVERIFY(catalog::isOpen());
+        QVERIFY(tableExists(catalog::db(), "PDM_PDIAGRAMS_TABLE"));
+        QCOMPARE(w->Rtreegrps->topLevelItemCount(), 2);
+        QCOMPARE(w->Rtreegrps->currentItem(), w->Rtreegrps->topLevelItem(0));
+        QCOMPARE(w->Rtreegrps->currentItem()->text(0), QStringLiteral("Alpha"));
+        QStringList combo;
+        for (int i = 0; i < w->comboDB->count(); ++i)
+            combo << w->comboDB->itemText(i);
+        QCOMPARE(combo, QStringList({"prod", "[关闭连接]", "[设置..]"}));
+        QVERIFY(QDir(apppaths::workDir()).exists());
+        // A second activation does not run the sequence again.
+        const int shownBefore = int(m_prompts.shown.size());
+        QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (3, 'Gamma')");
+        w->FormActivate();
+        QEvent act(QEvent::ActivationChange);
+        QApplication::sendEvent(w.get(), &act);
+        QTest::qWait(50);
+        QCOMPARE(w->Rtreegrps->topLevelItemCount(), 2);
+        QCOMPARE(int(m_prompts.shown.size()), shownBefore);
+    }
+
+    void moduleMessageOnceAcrossStarts()
+    {
+        QVERIFY(startup::prepareProgramFolder());
+        {
+            std::unique_ptr<Tfrmmain> w(openWindow());
+            QCOMPARE(m_prompts.messages(), QStringList{kModuleMessage});
+            w->close();
+        }
+        {
+            std::unique_ptr<Tfrmmain> w(openWindow());
+            QCOMPARE(m_prompts.messages(), QStringList{kModuleMessage});
+            QCOMPARE(getColumnType(catalog::db(), "TABLE_FIELDS", "FILED_DESC"), 203);
+            w->close();
+        }
+    }
+
+    void modelNodesShowWhereTheirFileIs()
+    {
+        const QString dir = testenv::root() + "/models";
+        QDir().mkpath(dir);
+        writeFile(dir + "/here.pdm", "<x/>");
+        seedCatalog({"INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P')",
+                     "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_1', 'here.pdm', 1, '" + dir + "')",
+                     "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_2', 'gone.pdm', 1, '" + dir + "')",
+                     "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_3', 'prod', 1, NULL)",
+                     "INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1', 'P1-D1', 'Pkg-Diagram')"});
+        std::unique_ptr<Tfrmmain> w(openWindow());
+        QTreeWidgetItem *p = w->Rtreegrps->topLevelItem(0);
+        QVERIFY(p);
+        QCOMPARE(p->childCount(), 3);
+        const QList<QPair<QString, int>> expected = {{"gone.pdm(已丢失)", 2}, {"here.pdm", 0}, {"prod[DB]", 12}};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(p->child(i)->text(0), expected[i].first);
+            QCOMPARE(p->child(i)->data(0, Qt::UserRole + 1).toInt(), expected[i].second);
+        }
+        QCOMPARE(p->child(1)->childCount(), 1);
+        QCOMPARE(p->child(1)->child(0)->text(0), QStringLiteral("Pkg-Diagram"));
+        QCOMPARE(p->child(1)->child(0)->data(0, Qt::UserRole).toString(), QStringLiteral("P1-D1"));
+    }
+
+    void popupItemsFollowTheSelectedNode_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("visible");   // np_new np_mod np_del pdm2 popDel, as 0/1
+        QTest::addColumn<QString>("enabled");   // btn_project_mod btn_pdm_open N17, as 0/1
+        QTest::newRow("nothing selected") << -1 << "10010" << "000";
+        QTest::newRow("project") << 0 << "11110" << "111";
+        QTest::newRow("model") << 1 << "00011" << "010";
+        QTest::newRow("diagram") << 2 << "00000" << "010";
+    }
+
+    void popupItemsFollowTheSelectedNode()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, visible);
+        QFETCH(QString, enabled);
+        Tfrmmain w;
+        ProjectNodeData p{"1", "P", {ModelNodeData{"LOCAL_1", "m.pdm", 0, {DiagramNodeData{"-D", "D"}}}}};
+        w.applyProjectTree({p});
+        QTreeWidgetItem *node = nullptr;
+        if (level >= 0)
+            node = w.Rtreegrps->topLevelItem(0);
+        for (int i = 0; i < level; ++i)
+            node = node->child(0);
+        w.Rtreegrps->setCurrentItem(node);
+        w.pop_projectPopup();
+        QString vis, en;
+        for (QAction *a : {w.np_new, w.np_mod, w.np_del, w.pdm2, w.popDel})
+            vis += a->isVisible() ? '1' : '0';
+        en += w.btn_project_mod->isEnabled() ? '1' : '0';
+        en += w.btn_pdm_open->isEnabled() ? '1' : '0';
+        en += w.N17->isEnabled() ? '1' : '0';
+        QCOMPARE(vis, visible);
+        QCOMPARE(en, enabled);
+    }
+
+    void exitEmptiesWorkFolderAndCompacts_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("menu 退出") << "N5";
+        QTest::newRow("tool button 退出") << "ToolButton1";
+    }
+
+    void exitEmptiesWorkFolderAndCompacts()
+    {
+        QFETCH(QString, trigger);
+        std::unique_ptr<Tfrmmain> w(openWindow());
+        const QString work = apppaths::workDir();
+        writeFile(work + "project_1.html", "x");
+        writeFile(work + "Thumbs.db", "x");
+        QDir().mkpath(work + "keep");
+        writeFile(tempDir() + "1.mdb", "stale");
+        QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (9, 'survives')");
+        if (auto *a = w->findChild<QAction *>(trigger))
+            a->trigger();
+        else
+            QTest::mouseClick(w->findChild<QToolButton *>(trigger), Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!catalog::isOpen());
+        QStringList left = QDir(work).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, QStringList({"Thumbs.db", "keep"}));
+        QVERIFY(!QFile::exists(tempDir() + "1.mdb"));
+        QVERIFY(catalog::openCatalog());
+        QCOMPARE(queryScalar(catalog::db(), "SELECT PROJECT_NAME FROM PROJECT_INFO WHERE PROJECT_ID=9"), QStringLiteral("survives"));
+    }
+};
+
+TABULORIX_WIDGET_TEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
