@@ -13,7 +13,7 @@
 namespace {
 
 // Messages that the main program shows in a box go to stderr here; questions get "no".
-class StderrPrompter : public Prompter {
+class StderrPrompter : public QuietPrompter {
 public:
     explicit StderrPrompter(QTextStream &err) : m_err(err) {}
     int messageBox(const QString &, const QString &text, unsigned flags) override
@@ -25,15 +25,6 @@ public:
         default: return msgbox::IdOk;
         }
     }
-    QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString inputText(const QString &, const QString &, const QString &, bool *ok) override
-    {
-        if (ok)
-            *ok = false;
-        return {};
-    }
-    bool openTarget(const QString &) override { return false; }
 
 private:
     QTextStream &m_err;

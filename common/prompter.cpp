@@ -6,27 +6,14 @@
 namespace {
 QMutex g_scriptLock;
 
-// Used when nothing else is installed (tools that must never block on a dialog).
-class QuietPrompter : public Prompter {
-public:
-    int messageBox(const QString &, const QString &, unsigned flags) override
-    {
-        return (flags & 0xF) == msgbox::YesNo ? msgbox::IdYes : msgbox::IdOk;
-    }
-    QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString inputText(const QString &, const QString &, const QString &, bool *ok) override
-    {
-        if (ok)
-            *ok = false;
-        return {};
-    }
-    bool openTarget(const QString &) override { return false; }
-};
-
 QuietPrompter g_quiet;
 Prompter *g_current = &g_quiet;
 } // namespace
+
+int QuietPrompter::messageBox(const QString &, const QString &, unsigned flags)
+{
+    return (flags & 0xF) == msgbox::YesNo ? msgbox::IdYes : msgbox::IdOk;
+}
 
 Prompter *prompter() { return g_current; }
 

@@ -45,6 +45,22 @@ public:
     virtual bool openTarget(const QString &target) = 0;
 };
 
+// Answers without showing anything: OK (Yes) to message boxes, cancel to
+// everything else. Installed when nothing else is; a base for non-interactive prompters.
+class QuietPrompter : public Prompter {
+public:
+    int messageBox(const QString &title, const QString &text, unsigned flags) override;
+    QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString inputText(const QString &, const QString &, const QString &, bool *ok) override
+    {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    bool openTarget(const QString &) override { return false; }
+};
+
 // The installed prompter (never null: a quiet one that answers OK/cancel is installed by default).
 Prompter *prompter();
 // Installs p (not owned); nullptr restores the quiet default.
