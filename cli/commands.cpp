@@ -7,8 +7,18 @@
 #include "common/apppaths.h"
 #include "common/prompter.h"
 
+#include "catalog/nativestmt.h"
+#include "import/changecheck.h"
+#include "import/pdmimport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -16,12 +26,18 @@ namespace {
 class StderrPrompter : public QuietPrompter {
 public:
     explicit StderrPrompter(QTextStream &err) : m_err(err) {}
+    // Questions are answered yes only when the user said so on the command line.
+    bool answerYes = false;
+    // While importing, the per-file result line says what went wrong instead.
+    bool quiet = false;
     int messageBox(const QString &, const QString &text, unsigned flags) override
     {
-        m_err << text << Qt::endl;
-        switch (flags & 0xF) {
-        case msgbox::OkCancel: return msgbox::IdCancel;
-        case msgbox::YesNo: return msgbox::IdNo;
+        const unsigned buttons = flags & 0xF;
+        if (!quiet && buttons != msgbox::OkCancel && buttons != msgbox::YesNo)
+            m_err << text << Qt::endl;
+        switch (buttons) {
+        case msgbox::OkCancel: return answerYes ? msgbox::IdOk : msgbox::IdCancel;
+        case msgbox::YesNo: return answerYes ? msgbox::IdYes : msgbox::IdNo;
         default: return msgbox::IdOk;
         }
     }
@@ -39,6 +55,15 @@ void printHelp(QTextStream &out)
            "\n"
            "Commands:\n"
            "  projects      list the catalog's projects: id and name, one per line\n"
+           "  import --project NAME [--yes] FILE...\n"
+           "                import model files (.pdm) into the project NAME, which is\n"
+           "                created when missing; a file already in the project is read\n"
+           "                again only with --yes. One line per file: model id, tables,\n"
+           "                columns, file. Exit status 1 when any file failed.\n"
+           "  check [--reread]\n"
+           "                list the imported model files changed on disk since they were\n"
+           "                read (model id, project, stored time, current time, file);\n"
+           "                --reread reads them again\n"
            "\n"
            "Options:\n"
            "  -h, --help    show this help\n"
@@ -79,6 +104,165 @@ int cmdProjects(QTextStream &out, QTextStream &err)
     return 0;
 }
 
+QString projectIdByName(const QString &name, bool create, QString *error)
+{
+    QSqlDatabase db = catalog::db();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT PROJECT_ID FROM PROJECT_INFO WHERE PROJECT_NAME=? ORDER BY PROJECT_ID"));
+    q.addBindValue(name);
+    if (q.exec() && q.next())
+        return q.value(0).toString();
+    if (!create)
+        return QString();
+    QSqlQuery m(db);
+    int id = 1;
+    if (m.exec(QStringLiteral("SELECT MAX(PROJECT_ID) FROM PROJECT_INFO")) && m.next() && !m.value(0).isNull())
+        id = m.value(0).toInt() + 1;
+    QSqlQuery ins(db);
+    ins.prepare(QStringLiteral("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (?, ?)"));
+    ins.addBindValue(id);
+    ins.addBindValue(storedText(name));
+    if (!ins.exec()) {
+        if (error)
+            *error = ins.lastError().text();
+        return QString();
+    }
+    return QString::number(id);
+}
+
+// Progress of one file on stderr, when stderr is a terminal.
+XmlStream::Progress progressFor(const QString &file, QTextStream &err)
+{
+    if (!::isatty(STDERR_FILENO))
+        return {};
+    return [file, &err, lastPercent = -1](qint64 done, qint64 total) mutable {
+        const int percent = total > 0 ? int(done * 100 / total) : 100;
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            err << "\rreading " << file << ": " << percent << "%" << Qt::flush;
+        }
+    };
+}
+
+void endProgress(QTextStream &err)
+{
+    if (::isatty(STDERR_FILENO))
+        err << "\r\033[K" << Qt::flush;
+}
+
+void printResult(QTextStream &out, QTextStream &err, const QString &file, const ImportResult &r)
+{
+    if (r.ok) {
+        out << r.modelId << '\t' << r.tables << " tables\t" << r.columns << " columns\t" << file << '\n';
+        out.flush();
+    } else if (r.declined) {
+        err << file << ": skipped: already imported into this project (use --yes to read it again)" << Qt::endl;
+    } else {
+        err << file << ": failed: " << r.error << Qt::endl;
+    }
+}
+
+int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out, QTextStream &err)
+{
+    QString project;
+    QStringList files;
+    bool yes = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--project")) {
+            if (i + 1 >= args.size()) {
+                err << "tabulorix-cli: --project needs a name" << Qt::endl;
+                return 2;
+            }
+            project = args[++i];
+        } else if (a == QLatin1String("--yes") || a == QLatin1String("-y")) {
+            yes = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err << "tabulorix-cli: unknown option " << a << Qt::endl;
+            return 2;
+        } else {
+            files << a;
+        }
+    }
+    if (project.trimmed().isEmpty() || files.isEmpty()) {
+        err << "usage: tabulorix-cli import --project NAME [--yes] FILE..." << Qt::endl;
+        return 2;
+    }
+    if (!openCatalogForCli(err))
+        return 1;
+    QString error;
+    const QString projectId = projectIdByName(project, true, &error);
+    if (projectId.isEmpty()) {
+        err << "tabulorix-cli: cannot create the project: " << error << Qt::endl;
+        catalog::closeCatalog();
+        return 1;
+    }
+    prompts.answerYes = yes;
+    prompts.quiet = true;
+    int failed = 0;
+    for (const QString &file : files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        ImportRequest req;
+        req.projectId = projectId;
+        req.path = path;
+        req.registerFn = [&](const QString &p) { return registerModel(catalog::db(), p, projectId, RegisterFile); };
+        req.progress = progressFor(file, err);
+        const ImportResult r = writepdminfo(catalog::db(), req);
+        endProgress(err);
+        printResult(out, err, file, r);
+        if (!r.ok && !r.declined)
+            ++failed;
+    }
+    catalog::closeCatalog();
+    return failed ? 1 : 0;
+}
+
+int cmdCheck(const QStringList &args, StderrPrompter &prompts, QTextStream &out, QTextStream &err)
+{
+    bool reread = false;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--reread")) {
+            reread = true;
+        } else {
+            err << "usage: tabulorix-cli check [--reread]" << Qt::endl;
+            return 2;
+        }
+    }
+    if (!openCatalogForCli(err))
+        return 1;
+    QString error;
+    const pdmchecks changed = findChangedModels(catalog::db(), &error);
+    if (!error.isEmpty()) {
+        err << "tabulorix-cli: cannot read the catalog: " << error << Qt::endl;
+        catalog::closeCatalog();
+        return 1;
+    }
+    if (changed.isEmpty())
+        err << "no imported model file has changed" << Qt::endl;
+    int failed = 0;
+    prompts.quiet = true;
+    for (const pdmcheck &c : changed) {
+        if (!reread) {
+            out << c.modelId << '\t' << c.projectName << '\t' << c.storedTime << '\t' << c.currentTime << '\t'
+                << c.fullFileName << '\n';
+            continue;
+        }
+        ImportRequest req;
+        req.projectId = c.projectId;
+        req.modelId = c.modelId;
+        req.path = c.fullFileName;
+        req.progress = progressFor(c.fullFileName, err);
+        const ImportResult r = writepdminfo(catalog::db(), req);
+        endProgress(err);
+        printResult(out, err, c.fullFileName, r);
+        if (!r.ok)
+            ++failed;
+    }
+    out.flush();
+    catalog::closeCatalog();
+    return failed ? 1 : 0;
+}
+
 } // namespace
 
 int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -110,6 +294,10 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         return cmdProjects(out, err);
     }
+    if (cmd == QLatin1String("import"))
+        return cmdImport(a.mid(1), prompts, out, err);
+    if (cmd == QLatin1String("check"))
+        return cmdCheck(a.mid(1), prompts, out, err);
     err << "tabulorix-cli: unknown command '" << cmd << "' (see tabulorix-cli --help)" << Qt::endl;
     return 2;
 }

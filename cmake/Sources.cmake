@@ -4,14 +4,21 @@ set(CORE_SOURCES
   common/apppaths.cpp
   common/PubUtils.cpp
   common/xmldoc.cpp
+  common/RtfToHtmUnit.cpp
   catalog/dialect.cpp
   catalog/Unit_dm.cpp
   catalog/PubAccess.cpp
+  catalog/nativestmt.cpp
   app/settingsstore.cpp
   app/config.cpp
   app/Unit_app.cpp
   app/version.cpp
   import/jobs.cpp
+  import/pdmtext.cpp
+  import/datatypes.cpp
+  import/pdmxml.cpp
+  import/pdmimport.cpp
+  import/changecheck.cpp
   browser/projecttree.cpp
 )
 

@@ -163,6 +163,10 @@ QDateTime fileModifiedTime(const QString &fileName)
         QFile f(fileName);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
             return {};
+        // A file marked read-only counts as not writable even for a user whom
+        // the system lets write anyway (the administrator).
+        if (!(f.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)))
+            return {};
     }
     const QDateTime t = QFileInfo(fileName).lastModified().toLocalTime();
     if (!t.isValid())

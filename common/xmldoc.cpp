@@ -2,11 +2,14 @@
 
 #include <QFile>
 
+#include <libxml/SAX2.h>
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -31,6 +34,7 @@ extern "C" void collectStructuredError(void *userData, xmlErrorPtr err)
     sink->first.message = QString::fromUtf8(err->message ? err->message : "XML error").trimmed();
     sink->first.line = err->line;
     sink->first.column = err->int2;
+    sink->first.code = err->code;
 }
 
 extern "C" void swallowGenericError(void *, const char *, ...) {}
@@ -165,13 +169,14 @@ XmlDoc XmlDoc::parseBytes(const QByteArray &bytes, const QString &sourceName)
                 sink.first.message = QString::fromUtf8(last->message).trimmed();
                 sink.first.line = last->line;
                 sink.first.column = last->int2;
+                sink.first.code = last->code;
             }
         }
         xmlFreeParserCtxt(ctxt);
     }
 
     if (!doc) {
-        result.m_error = sink.hasError ? sink.first : XmlError{QStringLiteral("Document is not well-formed"), 0, 0};
+        result.m_error = sink.hasError ? sink.first : XmlError{QStringLiteral("Document is not well-formed"), 0, 0, 0};
         return result;
     }
     const xmlNode *root = xmlDocGetRootElement(doc);
@@ -195,4 +200,188 @@ XmlDoc XmlDoc::parseFile(const QString &path)
         return result;
     }
     return parseBytes(f.readAll(), path);
+}
+
+// ---- streaming ---------------------------------------------------------------------
+
+QByteArray XmlAttributes::value(QByteArrayView localName, bool *found) const
+{
+    // Five pointers per attribute: local name, prefix, URI, value begin, value end.
+    const auto *a = static_cast<const xmlChar *const *>(m_raw);
+    for (int i = 0; i < m_count; ++i, a += 5) {
+        const char *name = reinterpret_cast<const char *>(a[0]);
+        if (name && localName == QByteArrayView(name)) {
+            if (found)
+                *found = true;
+            const char *begin = reinterpret_cast<const char *>(a[3]);
+            const char *end = reinterpret_cast<const char *>(a[4]);
+            // References in the value are already resolved by the parser.
+            return QByteArray(begin, end - begin);
+        }
+    }
+    if (found)
+        *found = false;
+    return QByteArray();
+}
+
+namespace {
+
+struct StreamState {
+    XmlStreamHandler *handler = nullptr;
+    int depth = 0;
+    ErrorSink sink;
+};
+
+extern "C" void onStartElementNs(void *ctx, const xmlChar *localname, const xmlChar *, const xmlChar *, int,
+                                 const xmlChar **, int nbAttributes, int, const xmlChar **attributes)
+{
+    auto *st = static_cast<StreamState *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    if (st->depth == 0)
+        st->handler->topLevelNode(XmlStreamHandler::TopElement, reinterpret_cast<const char *>(localname), {});
+    ++st->depth;
+    st->handler->startElement(reinterpret_cast<const char *>(localname), XmlAttributes(attributes, nbAttributes));
+}
+
+extern "C" void onEndElementNs(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    auto *st = static_cast<StreamState *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    --st->depth;
+    st->handler->endElement();
+}
+
+extern "C" void onCharacters(void *ctx, const xmlChar *ch, int len)
+{
+    auto *st = static_cast<StreamState *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    if (st->depth > 0)
+        st->handler->characters(QByteArrayView(reinterpret_cast<const char *>(ch), len));
+}
+
+extern "C" void onProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *data)
+{
+    auto *st = static_cast<StreamState *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    if (st->depth == 0)
+        st->handler->topLevelNode(XmlStreamHandler::TopProcessingInstruction,
+                                  reinterpret_cast<const char *>(target),
+                                  data ? QByteArrayView(reinterpret_cast<const char *>(data)) : QByteArrayView());
+}
+
+extern "C" void onComment(void *ctx, const xmlChar *value)
+{
+    auto *st = static_cast<StreamState *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    if (st->depth == 0)
+        st->handler->topLevelNode(XmlStreamHandler::TopComment, {},
+                                  value ? QByteArrayView(reinterpret_cast<const char *>(value)) : QByteArrayView());
+}
+
+extern "C" void onStreamError(void *ctx, xmlErrorPtr err)
+{
+    auto *pctx = static_cast<xmlParserCtxtPtr>(ctx);
+    auto *st = pctx ? static_cast<StreamState *>(pctx->_private) : nullptr;
+    if (st)
+        collectStructuredError(&st->sink, err);
+}
+
+xmlSAXHandler streamSax()
+{
+    xmlSAXHandler sax;
+    memset(&sax, 0, sizeof(sax));
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = onStartElementNs;
+    sax.endElementNs = onEndElementNs;
+    sax.characters = onCharacters;
+    sax.cdataBlock = onCharacters;
+    sax.processingInstruction = onProcessingInstruction;
+    sax.comment = onComment;
+    sax.serror = onStreamError;
+    return sax;
+}
+
+// Feeds chunks from `next` into a push parser until it runs dry or fails.
+XmlError runPushParse(XmlStreamHandler &handler, const std::function<qint64(char *, qint64)> &next,
+                      const std::function<void()> &afterChunk)
+{
+    XmlDoc::initialize();
+    StreamState st;
+    st.handler = &handler;
+    xmlSAXHandler sax = streamSax();
+    ErrorCapture capture(&st.sink);
+
+    constexpr qint64 kChunk = 256 * 1024;
+    QByteArray buf(kChunk, Qt::Uninitialized);
+    // The first bytes let the parser see a byte-order mark or the declaration's encoding.
+    qint64 n = next(buf.data(), 4);
+    if (n < 0)
+        return {QStringLiteral("read error"), 0, 0, 0};
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, buf.constData(), int(n), nullptr);
+    if (!ctxt)
+        return {QStringLiteral("Out of memory"), 0, 0, 0};
+    ctxt->_private = &st;
+    xmlCtxtUseOptions(ctxt, kParseOptions);
+    int rc = 0;
+    bool readFailed = false;
+    while (rc == 0) {
+        n = next(buf.data(), kChunk);
+        if (n < 0) {
+            readFailed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        rc = xmlParseChunk(ctxt, buf.constData(), int(n), 0);
+        if (afterChunk)
+            afterChunk();
+        if (st.sink.hasError)
+            break;
+    }
+    if (rc == 0 && !readFailed && !st.sink.hasError)
+        rc = xmlParseChunk(ctxt, nullptr, 0, 1);
+    const bool wellFormed = ctxt->wellFormed && rc == 0 && !st.sink.hasError && !readFailed;
+    if (!wellFormed && !st.sink.hasError && !readFailed) {
+        const xmlError *last = xmlCtxtGetLastError(ctxt);
+        if (last && last->message)
+            collectStructuredError(&st.sink, const_cast<xmlErrorPtr>(last));
+    }
+    xmlFreeParserCtxt(ctxt);
+    if (readFailed)
+        return {QStringLiteral("read error"), 0, 0, 0};
+    if (wellFormed)
+        return {};
+    return st.sink.hasError ? st.sink.first : XmlError{QStringLiteral("Document is not well-formed"), 0, 0, 0};
+}
+
+} // namespace
+
+XmlError XmlStream::parseFile(const QString &path, XmlStreamHandler &handler, const Progress &progress)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {f.errorString(), 0, 0, 0};
+    const qint64 total = f.size();
+    qint64 done = 0;
+    return runPushParse(
+        handler,
+        [&](char *data, qint64 max) {
+            const qint64 n = f.read(data, max);
+            if (n > 0)
+                done += n;
+            return n;
+        },
+        [&] {
+            if (progress)
+                progress(done, total);
+        });
+}
+
+XmlError XmlStream::parseBytes(const QByteArray &bytes, XmlStreamHandler &handler)
+{
+    qint64 pos = 0;
+    return runPushParse(
+        handler,
+        [&](char *data, qint64 max) {
+            const qint64 n = qMin(max, qint64(bytes.size()) - pos);
+            memcpy(data, bytes.constData() + pos, size_t(n));
+            pos += n;
+            return n;
+        },
+        {});
 }

@@ -9,14 +9,18 @@
 // place of the fault; nothing is thrown. Parses may run on several threads at
 // once: each parse collects its own errors.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 struct XmlError {
     QString message; // libxml2's message, without the trailing line break
     int line = 0;    // 1-based; 0 when the fault has no place (a file that cannot be read)
     int column = 0;  // 1-based; 0 when unknown
+    int code = 0;    // libxml2's error number; 0 when the fault is not the parser's
 
     bool isNull() const { return message.isEmpty(); }
     // "message (line L, column C)", or only the message when there is no place.
@@ -59,4 +63,51 @@ private:
     bool m_ok = false;
     XmlError m_error;
     XmlElement m_root;
+};
+
+// Attributes of an element met by XmlStream, valid during startElement only.
+class XmlAttributes
+{
+public:
+    XmlAttributes(const void *raw, int count) : m_raw(raw), m_count(count) {}
+    // The value of the attribute with this local name (exact), and whether it exists.
+    QByteArray value(QByteArrayView localName, bool *found = nullptr) const;
+    int count() const { return m_count; }
+
+private:
+    const void *m_raw;
+    int m_count;
+};
+
+// Receives the events of one streaming parse. Names and texts are UTF-8.
+class XmlStreamHandler
+{
+public:
+    virtual ~XmlStreamHandler() = default;
+    virtual void startElement(QByteArrayView localName, const XmlAttributes &attributes) = 0;
+    virtual void endElement() = 0;
+    // Text and CDATA content, possibly in several pieces.
+    virtual void characters(QByteArrayView text) = 0;
+    // Nodes outside the document element, in document order (the XML declaration is not one).
+    enum TopLevelKind { TopProcessingInstruction, TopComment, TopElement };
+    virtual void topLevelNode(TopLevelKind kind, QByteArrayView target, QByteArrayView data)
+    {
+        Q_UNUSED(kind)
+        Q_UNUSED(target)
+        Q_UNUSED(data)
+    }
+};
+
+// One streaming pass over a document of any size, in constant memory, with the
+// same guarantees as XmlDoc (declared encoding honoured, no network, no DTD or
+// external entity, no output on stderr, one error collector per parse).
+class XmlStream
+{
+public:
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    // Parses the file; a null XmlError when it is well-formed. The handler sees
+    // every event up to the first fault. A file that cannot be opened or read
+    // gives an error with code 0 and no line.
+    static XmlError parseFile(const QString &path, XmlStreamHandler &handler, const Progress &progress = {});
+    static XmlError parseBytes(const QByteArray &bytes, XmlStreamHandler &handler);
 };

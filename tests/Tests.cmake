@@ -4,9 +4,13 @@ tabulorix_test(test_config SOURCES test_config.cpp)
 tabulorix_test(test_startup SOURCES test_startup.cpp)
 tabulorix_test(test_jobs SOURCES test_jobs.cpp)
 tabulorix_test(test_cli SOURCES test_cli.cpp)
+tabulorix_test(test_import SOURCES test_import.cpp)
+tabulorix_test(test_corpus SOURCES test_corpus.cpp)
 tabulorix_test(test_mainwindow WIDGETS SOURCES test_mainwindow.cpp)
 tabulorix_test(test_waiting WIDGETS SOURCES test_waiting.cpp)
 tabulorix_test(test_singleinstance SOURCES test_singleinstance.cpp)
+tabulorix_test(test_pdmtext SOURCES test_pdmtext.cpp)
+tabulorix_test(test_rtf SOURCES test_rtf.cpp)
 
 # The core library must not pull in any Qt Widgets or Gui code.
 add_test(NAME core_links_no_widgets

@@ -12,7 +12,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <unistd.h>
 
 namespace {
 const QString kConn = QStringLiteral("test_pubutils");
@@ -515,8 +514,7 @@ void TestPubUtils::fileModifiedTimeUnopenable()
     } else if (kind == QLatin1String("folder")) {
         path = m_dir.path();
     } else {
-        if (::geteuid() == 0)
-            QSKIP("file permissions do not stop the superuser");
+        // Marked read-only: no time, whoever runs the test.
         path = m_dir.filePath(QStringLiteral("readonly.pdm"));
         writeFile(path, "x");
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));

@@ -1,0 +1,87 @@
+#include "catalog/nativestmt.h"
+
+#include "common/PubUtils.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+NativeStatement::NativeStatement(const QSqlDatabase &db, const char *sql) : m_sql(QString::fromUtf8(sql))
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) {
+        m_error = QStringLiteral("not an SQLite connection");
+        return;
+    }
+    m_db = *static_cast<sqlite3 *const *>(h.data());
+    if (!m_db || sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+        m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no connection");
+        m_stmt = nullptr;
+    }
+}
+
+NativeStatement::~NativeStatement() { sqlite3_finalize(m_stmt); }
+
+bool NativeStatement::exec(const QVariantList &values)
+{
+    if (!m_stmt)
+        return false;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, i + 1);
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+            rc = sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong());
+        } else {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            return false;
+        }
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_reset(m_stmt);
+        return false;
+    }
+    sqlite3_reset(m_stmt);
+    return true;
+}
+
+QString NativeStatement::displayText(const QVariantList &values) const
+{
+    QString out;
+    int next = 0;
+    for (const QChar c : m_sql) {
+        if (c == QLatin1Char('?') && next < values.size()) {
+            const QVariant &v = values[next++];
+            if (!v.isValid() || v.isNull())
+                out += QStringLiteral("null");
+            else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                out += QString::number(v.toLongLong());
+            else
+                out += sqlQuote(v.toString());
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QVariant storedText(const QString &value)
+{
+    qsizetype b = 0, e = value.size();
+    while (b < e && value.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && value.at(e - 1).unicode() <= 32)
+        --e;
+    if (b == e)
+        return QVariant(QMetaType(QMetaType::QString));
+    return value.mid(b, e - b);
+}

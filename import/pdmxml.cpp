@@ -1,0 +1,550 @@
+#include "import/pdmxml.h"
+
+#include "common/RtfToHtmUnit.h"
+
+#include <QFile>
+#include <QHash>
+#include <QStringDecoder>
+
+#include <vector>
+
+namespace {
+
+bool is(QByteArrayView name, const char *lower) { return qstrnicmp(name.data(), name.size(), lower, -1) == 0; }
+
+QString text(const QByteArray &utf8) { return QString::fromUtf8(utf8); }
+
+// What the text of the element being captured is for.
+enum CaptureKind : unsigned {
+    CapTableName = 1u << 0,
+    CapTableCode = 1u << 1,
+    CapTableComment = 1u << 2,
+    CapTableDescription = 1u << 3,
+    CapKeyCode = 1u << 4,
+    CapColumnField = 1u << 5,
+    CapDiagramName = 1u << 6,
+    CapDiagramCode = 1u << 7,
+    CapPackageName = 1u << 8,
+    CapPackageCode = 1u << 9,
+};
+
+enum ColumnField { FName, FCode, FDataType, FDefault, FLength, FComment, FMandatory, FListOfValues, FDescription };
+
+struct Package {
+    QString name, code;
+    bool seenName = false, seenCode = false;
+};
+
+// Tables read by one way of finding them, with what belongs to them.
+struct Route {
+    QList<tableRec> tables;
+    QList<columnRec> columns;
+    QList<keyColumnRec> keyColumns;
+    QStringList primaryKeyRefs;
+    void clear() { *this = Route(); }
+};
+
+class PdmHandler : public XmlStreamHandler {
+public:
+    explicit PdmHandler(bool collect) : m_collect(collect) { m_stack.reserve(64); }
+
+    Route primary, fallback;
+    bool fallbackOpen = true;  // "Table" elements count only until a table is read from a "tables" element
+    QList<PhysicalDiagram> diagrams;
+    QList<int> diagramPackage;  // package index per diagram, -1 outside packages
+    QList<Package> packages;
+    QList<QByteArray> topLevel;  // data of processing instructions / empty for other nodes, in order
+
+    void topLevelNode(TopLevelKind kind, QByteArrayView, QByteArrayView data) override
+    {
+        topLevel.append(kind == TopProcessingInstruction ? data.toByteArray() : QByteArray());
+    }
+
+    void startElement(QByteArrayView name, const XmlAttributes &attrs) override
+    {
+        const int depth = int(m_stack.size()) + 1; // the document element has depth 1
+        Frame f;
+        if (is(name, "package")) {
+            f.package = int(packages.size());
+            packages.append(Package());
+        }
+        if (m_collect && depth >= 2)
+            startForTables(name, attrs, depth, f);
+        if (m_collect && depth >= 2)
+            startForDiagrams(name, attrs, depth, f);
+        // Direct children of a package give its name and code.
+        if (!m_stack.empty() && m_stack.back().package >= 0) {
+            Package &p = packages[m_stack.back().package];
+            if (!(p.seenName && p.seenCode)) {
+                if (is(name, "name"))
+                    beginCapture(CapPackageName, depth, m_stack.back().package);
+                else if (is(name, "code"))
+                    beginCapture(CapPackageCode, depth, m_stack.back().package);
+            }
+        }
+        m_stack.push_back(f);
+    }
+
+    void endElement() override
+    {
+        const int depth = int(m_stack.size());
+        if (m_capDepth == depth)
+            endCapture();
+        const Frame f = m_stack.back();
+        m_stack.pop_back();
+        if (f.endsTable)
+            finishTable();
+        if (f.endsColumn)
+            finishColumn();
+        if (depth == m_tablesDepth)
+            m_tablesDepth = -1;
+        if (depth == m_fallbackDepth)
+            m_fallbackDepth = -1;
+        if (depth == m_diagramsDepth)
+            m_diagramsDepth = -1;
+    }
+
+    void characters(QByteArrayView t) override
+    {
+        if (m_capDepth > 0)
+            m_capText.append(t.data(), t.size());
+    }
+
+private:
+    struct Frame {
+        int package = -1;
+        bool endsTable = false;
+        bool endsColumn = false;
+    };
+
+    // ---- tables --------------------------------------------------------------------
+    void startForTables(QByteArrayView name, const XmlAttributes &attrs, int depth, Frame &f)
+    {
+        if (m_tableDepth > 0) {
+            startInsideTable(name, attrs, depth, f);
+            return;
+        }
+        bool primaryCandidate = m_tablesDepth > 0 && depth == m_tablesDepth + 1;
+        bool fallbackCandidate = false;
+        if (m_tablesDepth < 0 && is(name, "tables")) {
+            m_tablesDepth = depth; // its children are the tables; nothing below it is searched again
+            return;
+        }
+        if (fallbackOpen && m_fallbackDepth < 0 && is(name, "table")) {
+            m_fallbackDepth = depth;
+            fallbackCandidate = true;
+        }
+        if (!primaryCandidate && !fallbackCandidate)
+            return;
+        bool hasId = false;
+        const QByteArray id = attrs.value("Id", &hasId);
+        if (!hasId)
+            return; // a reference to a table defined elsewhere
+        m_tableDepth = depth;
+        m_tableIsPrimary = primaryCandidate;
+        m_table = tableRec();
+        m_table.id = text(id);
+        m_tableColumns.clear();
+        m_tableKeyColumns.clear();
+        m_tablePkRefs.clear();
+        f.endsTable = true;
+    }
+
+    void startInsideTable(QByteArrayView name, const XmlAttributes &attrs, int depth, Frame &f)
+    {
+        const int rel = depth - m_tableDepth;
+        if (rel == 1) {
+            m_keysDepth = m_pkDepth = m_columnsDepth = -1;
+            if (is(name, "name"))
+                beginCapture(CapTableName, depth);
+            else if (is(name, "code"))
+                beginCapture(CapTableCode, depth);
+            else if (is(name, "comment"))
+                beginCapture(CapTableComment, depth);
+            else if (is(name, "description"))
+                beginCapture(CapTableDescription, depth);
+            else if (is(name, "keys"))
+                m_keysDepth = depth;
+            else if (is(name, "primarykey"))
+                m_pkDepth = depth;
+            else if (is(name, "columns"))
+                m_columnsDepth = depth;
+            return;
+        }
+        if (m_keysDepth > 0) {
+            if (depth == m_keysDepth + 1) {
+                m_keyDepth = -1;
+                if (is(name, "key")) {
+                    m_keyDepth = depth;
+                    m_keyColumnsDepth = -1;
+                    m_keyCode.clear();
+                    m_keyId = text(attrs.value("Id"));
+                }
+            } else if (m_keyDepth > 0 && depth == m_keyDepth + 1) {
+                m_keyColumnsDepth = -1;
+                if (is(name, "code"))
+                    beginCapture(CapKeyCode, depth);
+                else if (is(name, "key.columns"))
+                    m_keyColumnsDepth = depth;
+            } else if (m_keyColumnsDepth > 0 && depth == m_keyColumnsDepth + 1) {
+                m_tableKeyColumns.append({m_keyCode, m_keyId, text(attrs.value("Ref"))});
+            }
+            return;
+        }
+        if (m_pkDepth > 0) {
+            if (depth == m_pkDepth + 1)
+                m_tablePkRefs.append(text(attrs.value("Ref")));
+            return;
+        }
+        if (m_columnsDepth > 0) {
+            if (depth == m_columnsDepth + 1) {
+                m_column = columnRec();
+                m_column.mandatory = QStringLiteral("0");
+                m_columnIdAttr = text(attrs.value("Id"));
+                m_columnHasChild = false;
+                m_columnDepth = depth;
+                f.endsColumn = true;
+            } else if (depth == m_columnDepth + 1) {
+                // The id is taken while the column's children are visited.
+                if (!m_columnHasChild) {
+                    m_columnHasChild = true;
+                    m_column.id = m_columnIdAttr;
+                    m_column.id2 = m_columnIdAttr;
+                }
+                int field = -1;
+                if (is(name, "name"))
+                    field = FName;
+                else if (is(name, "code"))
+                    field = FCode;
+                else if (is(name, "datatype"))
+                    field = FDataType;
+                else if (is(name, "defaultvalue"))
+                    field = FDefault;
+                else if (is(name, "length"))
+                    field = FLength;
+                else if (is(name, "comment"))
+                    field = FComment;
+                // Newer files write the flag as "Column.Mandatory".
+                else if (is(name, "mandatory") || is(name, "column.mandatory"))
+                    field = FMandatory;
+                else if (is(name, "listofvalues"))
+                    field = FListOfValues;
+                else if (is(name, "description"))
+                    field = FDescription;
+                if (field >= 0) {
+                    m_columnField = field;
+                    beginCapture(CapColumnField, depth);
+                }
+            }
+        }
+    }
+
+    static void joinDescription(QString &comment, const QString &description)
+    {
+        const QString html = rtfToHtml(description);
+        comment = comment.isEmpty() ? html : comment + QLatin1Char('\r') + html;
+    }
+
+    void finishColumn()
+    {
+        columnRec &c = m_column;
+        c.tableId = m_table.id;
+        if (c.name == c.code && !c.comment.isEmpty()) {
+            c.name = c.comment;
+            c.comment.clear();
+        }
+        m_tableColumns.append(c);
+        m_columnDepth = -1;
+    }
+
+    void finishTable()
+    {
+        tableRec &t = m_table;
+        t.objectId = t.id;
+        if (t.name == t.code && !t.comment.isEmpty())
+            t.name = t.comment;
+        if (t.name.size() > 199)
+            t.name = t.code;
+        Route &r = m_tableIsPrimary ? primary : fallback;
+        if (m_tableIsPrimary && fallbackOpen) {
+            fallback.clear();
+            fallbackOpen = false;
+        }
+        if (m_tableIsPrimary || fallbackOpen) {
+            r.tables.append(t);
+            r.columns.append(m_tableColumns);
+            r.keyColumns.append(m_tableKeyColumns);
+            r.primaryKeyRefs.append(m_tablePkRefs);
+        }
+        m_tableDepth = -1;
+        m_keysDepth = m_pkDepth = m_columnsDepth = m_keyDepth = m_keyColumnsDepth = m_columnDepth = -1;
+    }
+
+    // ---- diagrams ------------------------------------------------------------------
+    void startForDiagrams(QByteArrayView name, const XmlAttributes &attrs, int depth, Frame &)
+    {
+        if (m_diagramsDepth < 0) {
+            if (is(name, "physicaldiagrams")) {
+                m_diagramsDepth = depth;
+                m_diagramsPackage = -1;
+                if (!m_stack.empty() && m_stack.back().package >= 0)
+                    m_diagramsPackage = m_stack.back().package;
+                m_diagramDepth = -1;
+            }
+            return;
+        }
+        if (depth == m_diagramsDepth + 1) {
+            m_diagramDepth = -1;
+            if (is(name, "physicaldiagram")) {
+                m_diagramDepth = depth;
+                m_symbolsDepth = m_tableSymbolDepth = m_objectDepth = -1;
+                diagrams.append(PhysicalDiagram());
+                diagramPackage.append(m_diagramsPackage);
+            }
+            return;
+        }
+        if (m_diagramDepth < 0)
+            return;
+        if (depth == m_diagramDepth + 1) {
+            m_symbolsDepth = -1;
+            if (is(name, "name"))
+                beginCapture(CapDiagramName, depth);
+            else if (is(name, "code"))
+                beginCapture(CapDiagramCode, depth);
+            else if (is(name, "symbols"))
+                m_symbolsDepth = depth;
+        } else if (m_symbolsDepth > 0 && depth == m_symbolsDepth + 1) {
+            m_tableSymbolDepth = is(name, "tablesymbol") ? depth : -1;
+            m_objectDepth = -1;
+        } else if (m_tableSymbolDepth > 0 && depth == m_tableSymbolDepth + 1) {
+            m_objectDepth = is(name, "object") ? depth : -1;
+        } else if (m_objectDepth > 0 && depth == m_objectDepth + 1) {
+            if (is(name, "table"))
+                diagrams.last().tableRefs.append(text(attrs.value("Ref")));
+        }
+    }
+
+    // ---- element text --------------------------------------------------------------
+    void beginCapture(unsigned kind, int depth, int package = -1)
+    {
+        if (m_capDepth > 0) {
+            if (m_capDepth == depth) { // two readers want the same element
+                m_capKinds |= kind;
+                if (package >= 0)
+                    m_capPackage = package;
+            }
+            return;
+        }
+        m_capDepth = depth;
+        m_capKinds = kind;
+        m_capPackage = package;
+        m_capText.clear();
+    }
+
+    void endCapture()
+    {
+        const QString v = text(m_capText);
+        const unsigned k = m_capKinds;
+        m_capDepth = -1;
+        m_capKinds = 0;
+        if (k & CapTableName)
+            m_table.name = v;
+        if (k & CapTableCode)
+            m_table.code = v;
+        if (k & CapTableComment)
+            m_table.comment = v;
+        if (k & CapTableDescription)
+            joinDescription(m_table.comment, v);
+        if (k & CapKeyCode)
+            m_keyCode = v;
+        if (k & CapColumnField) {
+            switch (m_columnField) {
+            case FName: m_column.name = v; break;
+            case FCode: m_column.code = v; break;
+            case FDataType: m_column.dataType = v; break;
+            case FDefault: m_column.defaultValue = v; break;
+            case FLength: m_column.length = v; break;
+            case FComment: m_column.comment = v; break;
+            case FMandatory: m_column.mandatory = v; break;
+            case FListOfValues: m_column.listOfValues = v; break;
+            case FDescription: joinDescription(m_column.comment, v); break;
+            }
+        }
+        if (k & CapDiagramName)
+            diagrams.last().name = v;
+        if (k & CapDiagramCode)
+            diagrams.last().code = v;
+        if ((k & (CapPackageName | CapPackageCode)) && m_capPackage >= 0) {
+            Package &p = packages[m_capPackage];
+            if (k & CapPackageName) {
+                p.name = v;
+                p.seenName = true;
+            }
+            if (k & CapPackageCode) {
+                p.code = v;
+                p.seenCode = true;
+            }
+        }
+    }
+
+    const bool m_collect;
+    std::vector<Frame> m_stack;
+
+    int m_tablesDepth = -1, m_fallbackDepth = -1;
+    int m_tableDepth = -1;
+    bool m_tableIsPrimary = false;
+    tableRec m_table;
+    QList<columnRec> m_tableColumns;
+    QList<keyColumnRec> m_tableKeyColumns;
+    QStringList m_tablePkRefs;
+    int m_keysDepth = -1, m_pkDepth = -1, m_columnsDepth = -1, m_keyDepth = -1, m_keyColumnsDepth = -1;
+    QString m_keyCode, m_keyId;
+    int m_columnDepth = -1;
+    columnRec m_column;
+    QString m_columnIdAttr;
+    bool m_columnHasChild = false;
+    int m_columnField = -1;
+
+    int m_diagramsDepth = -1, m_diagramsPackage = -1, m_diagramDepth = -1;
+    int m_symbolsDepth = -1, m_tableSymbolDepth = -1, m_objectDepth = -1;
+
+    int m_capDepth = -1;
+    unsigned m_capKinds = 0;
+    int m_capPackage = -1;
+    QByteArray m_capText;
+};
+
+// Key columns of the primary keys become key columns and mandatory; their
+// table learns its key's code.
+void primaryKeyPass(ModelBuffer &buf)
+{
+    QHash<QString, QList<int>> keyColumnsByKey;
+    for (int i = 0; i < buf.keyColumns.size(); ++i)
+        keyColumnsByKey[buf.keyColumns[i].keyId.toLower()].append(i);
+    QHash<QString, int> columnById;
+    for (int i = int(buf.columns.size()) - 1; i >= 0; --i)
+        columnById.insert(buf.columns[i].id.toLower(), i); // walking backwards, the first column of an id wins
+    QHash<QString, int> tableById;
+    for (int i = int(buf.tables.size()) - 1; i >= 0; --i)
+        tableById.insert(buf.tables[i].id, i);
+    for (const QString &ref : std::as_const(buf.primaryKeyRefs)) {
+        const auto it = keyColumnsByKey.constFind(ref.toLower());
+        if (it == keyColumnsByKey.constEnd())
+            continue;
+        for (int k : it.value()) {
+            const keyColumnRec &kc = buf.keyColumns[k];
+            const auto c = columnById.constFind(kc.columnId.toLower());
+            if (c == columnById.constEnd())
+                continue;
+            columnRec &col = buf.columns[c.value()];
+            col.primaryKey = QStringLiteral("1");
+            col.mandatory = QStringLiteral("1");
+            const auto t = tableById.constFind(col.tableId);
+            if (t != tableById.constEnd())
+                buf.tables[t.value()].keyCode = kc.keyCode;
+        }
+    }
+}
+
+bool startsWithXmlDeclaration(const QByteArray &head)
+{
+    QByteArray b = head;
+    if (b.startsWith("\xEF\xBB\xBF"))
+        b = b.mid(3);
+    b.replace('\0', QByteArray()); // UTF-16 ASCII text without its zero bytes
+    if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF"))
+        b = b.mid(2);
+    return b.startsWith("<?xml");
+}
+
+XmlModelRead finish(PdmHandler &h, const XmlError &err, bool hasDeclaration, ModelBuffer &buf)
+{
+    XmlModelRead r;
+    r.error = err;
+    // The instruction after the XML declaration names the target database.
+    const int index = hasDeclaration ? 0 : 1;
+    buf.targetDbType = h.topLevel.size() > index ? targetDbTypeFromInstruction(text(h.topLevel[index]))
+                                                 : QStringLiteral("ORACLE");
+    Route &route = h.primary.tables.isEmpty() ? h.fallback : h.primary;
+    buf.tables = std::move(route.tables);
+    buf.columns = std::move(route.columns);
+    buf.keyColumns = std::move(route.keyColumns);
+    buf.primaryKeyRefs = std::move(route.primaryKeyRefs);
+    for (int i = 0; i < h.diagrams.size(); ++i) {
+        const int p = h.diagramPackage[i];
+        if (p >= 0) {
+            h.diagrams[i].packageName = h.packages[p].name;
+            h.diagrams[i].packageCode = h.packages[p].code;
+        }
+    }
+    buf.diagrams = std::move(h.diagrams);
+    primaryKeyPass(buf);
+    return r;
+}
+
+void resetContent(ModelBuffer &buf)
+{
+    buf.tables.clear();
+    buf.columns.clear();
+    buf.keyColumns.clear();
+    buf.primaryKeyRefs.clear();
+    buf.diagrams.clear();
+    buf.targetDbType.clear();
+}
+
+} // namespace
+
+QString targetDbTypeFromInstruction(const QString &instructionValue)
+{
+    QString v = instructionValue.toUpper();
+    const int t = int(v.indexOf(QLatin1String("TARGET")));
+    if (t < 0)
+        return QStringLiteral("ORACLE");
+    v = v.mid(t);
+    const int q = int(v.indexOf(QLatin1String("\" ")));
+    if (q >= 0)
+        v = v.left(q + 1);
+    const int eq = int(v.indexOf(QLatin1Char('=')));
+    if (eq < 0)
+        return QStringLiteral("ORACLE");
+    v = v.mid(eq + 1);
+    v.remove(QLatin1Char('"'));
+    const QStringList words = v.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return words.isEmpty() ? QStringLiteral("ORACLE") : words.first();
+}
+
+QString tableCodeOf(const ModelBuffer &buf, const QString &tableId)
+{
+    for (const tableRec &t : buf.tables)
+        if (t.id == tableId)
+            return t.code;
+    return QString();
+}
+
+XmlModelRead readXmlModel(const QString &path, ModelBuffer &buf, bool collect, const XmlStream::Progress &progress)
+{
+    resetContent(buf);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        XmlModelRead r;
+        r.fileUnreadable = true;
+        r.error.message = f.errorString();
+        buf.targetDbType = QStringLiteral("ORACLE");
+        return r;
+    }
+    const bool decl = startsWithXmlDeclaration(f.read(256));
+    f.close();
+    PdmHandler h(collect);
+    const XmlError err = XmlStream::parseFile(path, h, progress);
+    XmlModelRead r = finish(h, err, decl, buf);
+    r.fileUnreadable = !err.isNull() && err.code == 0 && err.line == 0;
+    return r;
+}
+
+XmlModelRead readXmlModelBytes(const QByteArray &bytes, ModelBuffer &buf, bool collect)
+{
+    resetContent(buf);
+    PdmHandler h(collect);
+    const XmlError err = XmlStream::parseBytes(bytes, h);
+    return finish(h, err, startsWithXmlDeclaration(bytes.left(256)), buf);
+}

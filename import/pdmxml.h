@@ -1,0 +1,29 @@
+#pragma once
+// Reader of PowerDesigner physical data models in XML form: tables, columns,
+// keys, primary keys, physical diagrams and the target database family, all in
+// one streaming pass over the file.
+#include "common/xmldoc.h"
+#include "import/modelbuffer.h"
+
+#include <QString>
+
+struct XmlModelRead {
+    XmlError error;       // null when the file is well-formed
+    bool fileUnreadable = false;
+};
+
+// Reads an XML model file into buf (which is cleared first, keeping format and
+// version). With collect false the file is only checked (an old version whose
+// content is not read). The target database family is always filled.
+XmlModelRead readXmlModel(const QString &path, ModelBuffer &buf, bool collect = true,
+                          const XmlStream::Progress &progress = {});
+// The same over bytes in memory (tests, fuzzing).
+XmlModelRead readXmlModelBytes(const QByteArray &bytes, ModelBuffer &buf, bool collect = true);
+
+// The database family from the value of the processing instruction that
+// follows the XML declaration: the first word of its Target, upper-cased;
+// "ORACLE" when it cannot be found.
+QString targetDbTypeFromInstruction(const QString &instructionValue);
+
+// Code of the first table whose id equals tableId exactly; empty when none.
+QString tableCodeOf(const ModelBuffer &buf, const QString &tableId);
