@@ -77,6 +77,70 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("1\tBilling\n2\t销售系统\n"));
     }
 
+    void importReportsEachFileAndFailures()
+    {
+        const QString dir = testenv::root() + "/cli-models";
+        QDir().mkpath(dir);
+        const QString good = dir + "/rules.pdm";
+        QFile::remove(good);
+        QVERIFY(QFile::copy(testenv::fixture("pdm/rules.pdm"), good));
+        const QString broken = dir + "/broken.pdm";
+        QFile b(broken);
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.write("<?xml version=\"1.0\"?>\n<Model><unclosed>");
+        b.close();
+
+        Run r = runCli({"import", "--project", "销售", good, broken, dir + "/missing.pdm"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, "LOCAL_1\t4 tables\t5 columns\t" + good + "\n");
+        const QStringList errors = r.err.split('\n', Qt::SkipEmptyParts).filter("failed:");
+        QCOMPARE(errors.size(), 2);
+        QVERIFY(errors[0].startsWith(broken + ": failed: not well-formed XML"));
+        QVERIFY(errors[1].startsWith(dir + "/missing.pdm: failed: cannot open"));
+        QCOMPARE(runCli({"projects"}).out, QStringLiteral("1\t销售\n"));
+
+        // Known file: skipped without --yes (not a failure), read again with it.
+        r = runCli({"import", "--project", "销售", good});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString());
+        QVERIFY(r.err.contains("skipped"));
+        r = runCli({"import", "--project", "销售", "--yes", good});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, "LOCAL_1\t4 tables\t5 columns\t" + good + "\n");
+
+        // Usage errors.
+        QCOMPARE(runCli({"import", good}).code, 2);
+        QCOMPARE(runCli({"import", "--project"}).code, 2);
+    }
+
+    void checkListsAndRereadsChangedFiles()
+    {
+        const QString dir = testenv::root() + "/cli-check";
+        QDir().mkpath(dir);
+        const QString model = dir + "/m.pdm";
+        QFile::remove(model);
+        QVERIFY(QFile::copy(testenv::fixture("pdm/rules.pdm"), model));
+        QFile(model).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(runCli({"import", "--project", "P", model}).code, 0);
+        Run r = runCli({"check"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString());
+        {
+            QFile f(model);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(7200), QFileDevice::FileModificationTime));
+        }
+        r = runCli({"check"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith("LOCAL_1\tP\t"), qPrintable(r.out));
+        QVERIFY(r.out.trimmed().endsWith(model));
+        r = runCli({"check", "--reread"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, "LOCAL_1\t4 tables\t5 columns\t" + model + "\n");
+        QCOMPARE(runCli({"check"}).out, QString());
+        QCOMPARE(runCli({"check", "--bogus"}).code, 2);
+    }
+
     void brokenProgramFolderFailsWithMessage()
     {
         QFile::remove(testenv::programDir() + "db1.txt");
