@@ -54,6 +54,47 @@ bool NativeStatement::exec(const QVariantList &values)
     return true;
 }
 
+void NativeStatement::bindText(int index, const QString &text)
+{
+    if (!m_stmt)
+        return;
+    if (text.isNull())
+        sqlite3_bind_null(m_stmt, index);
+    else
+        sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+}
+
+void NativeStatement::bindUtf8(int index, const QByteArray &text)
+{
+    if (!m_stmt)
+        return;
+    if (text.isNull())
+        sqlite3_bind_null(m_stmt, index);
+    else
+        sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
+}
+
+void NativeStatement::bindInt(int index, qint64 value)
+{
+    if (m_stmt)
+        sqlite3_bind_int64(m_stmt, index, value);
+}
+
+bool NativeStatement::step()
+{
+    if (!m_stmt)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    sqlite3_reset(m_stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    return true;
+}
+
+qint64 NativeStatement::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : -1; }
+
 QString NativeStatement::displayText(const QVariantList &values) const
 {
     QString out;
@@ -74,14 +115,23 @@ QString NativeStatement::displayText(const QVariantList &values) const
     return out;
 }
 
-QVariant storedText(const QString &value)
+QString storedString(const QString &value)
 {
+    const QChar *d = value.constData();
     qsizetype b = 0, e = value.size();
-    while (b < e && value.at(b).unicode() <= 32)
+    while (b < e && d[b].unicode() <= 32)
         ++b;
-    while (e > b && value.at(e - 1).unicode() <= 32)
+    while (e > b && d[e - 1].unicode() <= 32)
         --e;
     if (b == e)
-        return QVariant(QMetaType(QMetaType::QString));
+        return QString();
+    if (b == 0 && e == value.size())
+        return value;
     return value.mid(b, e - b);
+}
+
+QVariant storedText(const QString &value)
+{
+    const QString s = storedString(value);
+    return s.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
 }

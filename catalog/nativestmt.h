@@ -19,6 +19,15 @@ public:
     bool isValid() const { return m_stmt != nullptr; }
     // Binds the values in order (a null QString or an invalid QVariant binds NULL) and runs the statement.
     bool exec(const QVariantList &values);
+    // Binding one by one (1-based), for bulk loops: the texts must stay alive until step().
+    // A null QString binds NULL.
+    void bindText(int index, const QString &text);
+    void bindInt(int index, qint64 value);
+    // UTF-8 text; a null QByteArray binds NULL. The bytes must stay alive until step().
+    void bindUtf8(int index, const QByteArray &text);
+    bool step();
+    // Row id of the last row inserted on this connection.
+    qint64 lastInsertRowId() const;
     QString errorText() const { return m_error; }
     // The statement with its values written in, for messages to the user.
     QString displayText(const QVariantList &values) const;
@@ -32,3 +41,5 @@ private:
 
 // The value as the catalog stores text: trimmed, and NULL when nothing is left.
 QVariant storedText(const QString &value);
+// The same as a string: a null QString stands for NULL.
+QString storedString(const QString &value);

@@ -205,7 +205,7 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
         ImportRequest req;
         req.projectId = projectId;
         req.path = path;
-        req.registerFn = [&](const QString &p) { return registerModel(catalog::db(), p, projectId, RegisterFile); };
+        req.lookupFn = [&](const QString &p) { return findModelForImport(catalog::db(), p, projectId); };
         req.progress = progressFor(file, err);
         const ImportResult r = writepdminfo(catalog::db(), req);
         endProgress(err);

@@ -53,6 +53,15 @@ struct PhysicalDiagram {
     QStringList tableRefs; // object ids of the tables shown on the diagram
 };
 
+// One table as the XML reader completes it, with what belongs to it; handed
+// on while the rest of the file is still being read.
+struct TableBatch {
+    tableRec table;
+    QList<columnRec> columns;
+    QList<keyColumnRec> keyColumns;
+    QStringList primaryKeyRefs;
+};
+
 struct ModelBuffer {
     QList<tableRec> tables;
     QList<columnRec> columns;

@@ -13,8 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -23,15 +29,23 @@ const QString kZeroDate = QStringLiteral("1899-12-30 00:00:00");
 // Upper-casing of the letters a to z only, as codes are stored.
 QString upperAZ(const QString &s)
 {
+    const QChar *d = s.constData();
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && !(d[i].unicode() >= 'a' && d[i].unicode() <= 'z'))
+        ++i;
+    if (i == n)
+        return s; // nothing to change: no copy
     QString out = s;
-    for (QChar &c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
+    QChar *o = out.data();
+    for (; i < n; ++i)
+        if (o[i].unicode() >= 'a' && o[i].unicode() <= 'z')
+            o[i] = QChar(o[i].unicode() - 32);
     return out;
 }
 
 // The key a stored code compares by: trimmed; empty (stored as NULL) never matches.
-QString codeKey(const QString &code) { return storedText(code).toString(); }
+QString codeKey(const QString &code) { return storedString(code); }
 
 bool begin(const QSqlDatabase &db)
 {
@@ -173,7 +187,47 @@ QString storedFileTime(const QString &path)
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : kZeroDate;
 }
 
-QString registerModel(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode, QString *error)
+namespace {
+void splitSource(const QString &source, int mode, QString *folder, QString *file)
+{
+    if (mode == RegisterDatabase) {
+        folder->clear();
+        *file = source;
+    } else {
+        const QFileInfo fi(source);
+        *folder = QDir::toNativeSeparators(fi.absolutePath());
+        *file = fi.fileName();
+    }
+}
+
+QString findModel(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode, bool *failed)
+{
+    QString folder, file;
+    splitSource(source, mode, &folder, &file);
+    QSqlQuery find(db);
+    find.prepare(QStringLiteral("SELECT pdm_id FROM PDM_INFO WHERE PROJECT_ID=? and LOCAL_DIR=? AND  PDM_FILE=?"));
+    find.addBindValue(projectId);
+    find.addBindValue(storedText(folder));
+    find.addBindValue(storedText(file));
+    if (!find.exec()) {
+        *failed = true;
+        return QString();
+    }
+    *failed = false;
+    return find.next() ? find.value(0).toString() : QString();
+}
+
+bool confirmReread(const QString &source)
+{
+    return prompter()->messageBox(
+               QStringLiteral("提示"),
+               QStringLiteral("文件'") + source + QStringLiteral("'已经被读取过,确认将该文件重新入库吗(重新入库就是将该PDM文件重新读入本地数据库中)?"),
+               msgbox::OkCancel | msgbox::IconInformation)
+        == msgbox::IdOk;
+}
+} // namespace
+
+QString insertModelRow(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode, QString *error)
 {
     auto fail = [&](const QSqlQuery &q) {
         if (error)
@@ -186,38 +240,16 @@ QString registerModel(const QSqlDatabase &db, const QString &source, const QStri
     if (!q.exec() || !q.next())
         return fail(q);
     int n = q.value(0).toInt();
-
     QString family;
-    QString folder, file;
     if (mode == RegisterDatabase) {
         QSqlQuery s(db);
         s.prepare(QStringLiteral("SELECT * FROM DB_SRC WHERE CONN_KEY=?"));
         s.addBindValue(source);
         if (s.exec() && s.next())
             family = s.value(QStringLiteral("DB_TYPE")).toString();
-        file = source;
-    } else {
-        const QFileInfo fi(source);
-        folder = QDir::toNativeSeparators(fi.absolutePath());
-        file = fi.fileName();
     }
-
-    QSqlQuery find(db);
-    find.prepare(QStringLiteral("SELECT pdm_id FROM PDM_INFO WHERE PROJECT_ID=? and LOCAL_DIR=? AND  PDM_FILE=?"));
-    find.addBindValue(projectId);
-    find.addBindValue(storedText(folder));
-    find.addBindValue(storedText(file));
-    if (!find.exec())
-        return fail(find);
-    if (find.next()) {
-        const QString id = find.value(0).toString();
-        const int answer = prompter()->messageBox(
-            QStringLiteral("提示"),
-            QStringLiteral("文件'") + source + QStringLiteral("'已经被读取过,确认将该文件重新入库吗(重新入库就是将该PDM文件重新读入本地数据库中)?"),
-            msgbox::OkCancel | msgbox::IconInformation);
-        return answer == msgbox::IdOk ? id : QStringLiteral("-1");
-    }
-
+    QString folder, file;
+    splitSource(source, mode, &folder, &file);
     QString id = QStringLiteral("LOCAL_%1").arg(n);
     for (;;) {
         QSqlQuery e(db);
@@ -247,6 +279,29 @@ QString registerModel(const QSqlDatabase &db, const QString &source, const QStri
     return id;
 }
 
+QString registerModel(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode, QString *error)
+{
+    bool failed = false;
+    const QString found = findModel(db, source, projectId, mode, &failed);
+    if (failed) {
+        if (error)
+            *error = QStringLiteral("cannot read the catalog");
+        return QString();
+    }
+    if (!found.isEmpty())
+        return confirmReread(source) ? found : QStringLiteral("-1");
+    return insertModelRow(db, source, projectId, mode, error);
+}
+
+QString findModelForImport(const QSqlDatabase &db, const QString &path, const QString &projectId)
+{
+    bool failed = false;
+    const QString found = findModel(db, path, projectId, RegisterFile, &failed);
+    if (found.isEmpty())
+        return QString();
+    return confirmReread(path) ? found : QStringLiteral("-1");
+}
+
 // ---- writing -------------------------------------------------------------------------
 
 QString modelFilePath(const QSqlDatabase &db, const QString &modelId)
@@ -270,195 +325,444 @@ QString modelFilePath(const QSqlDatabase &db, const QString &modelId)
     return apppaths::programDir() + QStringLiteral("pdmfiles") + QDir::separator() + projectDir + QDir::separator() + file;
 }
 
-bool updateModelInfo(const QSqlDatabase &db, const QString &modelId, const QString &dbType, QString *error)
+namespace {
+
+// A table or column made ready for the catalog: codes upper-cased, texts
+// trimmed (NULL when empty) and in UTF-8. Preparing needs no catalog, so it
+// runs on the reading thread while the writing thread stores what came before.
+struct PreparedTable {
+    QByteArray code, name, memo; // code: TABLE_NAME
+    bool hasCode = false;
+    int replaces = -1;           // index of an earlier table of the same code
+};
+
+struct PreparedColumn {
+    QByteArray texts[10]; // TABLE_NAME .. IS_PKEY, in statement order after PDM_ID
+    int order = 0, precision = 0, scale = 0;
+    int replaces = -1;    // index of an earlier column of the same table and column code
+};
+
+struct PreparedBatch {
+    PreparedTable table;
+    QList<PreparedColumn> columns;
+    QList<keyColumnRec> keyColumns;
+    QStringList primaryKeyRefs;
+};
+
+QByteArray utf8Stored(const QString &s)
 {
-    const QString path = modelFilePath(db, modelId);
-    if (!begin(db)) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE PDM_INFO SET PDM_EDIT_DATE=?,TABULORIX_READ_DATE=now(),DB_TYPE=? WHERE PDM_ID=?"));
-    q.addBindValue(storedFileTime(path));
-    q.addBindValue(dbType);
-    q.addBindValue(storedText(modelId));
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        rollback(db);
-        return false;
-    }
-    commit(db);
-    return true;
+    const QString v = storedString(s);
+    return v.isNull() ? QByteArray() : v.toUtf8();
 }
 
-bool writeTables(const QSqlDatabase &db, const QString &modelId, const ModelBuffer &buf, int *written, QString *error)
+QString lowerIfNeeded(const QString &s)
 {
-    if (written)
-        *written = 0;
-    if (!begin(db))
-        return false;
-    NativeStatement del(db, "DELETE FROM TABLE_INFO WHERE PDM_ID=?");
-    if (!del.exec({modelId})) {
-        if (error)
-            *error = del.errorText();
-        rollback(db);
-        return false;
+    for (const QChar c : s)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            return s.toLower();
+    return s;
+}
+
+// Tables and columns are numbered in the order they are written; everything
+// that needs a look-up by code or id is decided here, so that the writer only
+// stores rows.
+class Preparer {
+public:
+    // Lower-cased table id -> code, the first table of an id winning (diagrams).
+    QHash<QString, QString> codeByLowerId;
+    // Lower-cased column id -> index of the first column of that id (keys).
+    QHash<QString, int> firstColumnById;
+
+    PreparedTable table(const tableRec &t)
+    {
+        if (!m_codeById.contains(t.id))
+            m_codeById.insert(t.id, t.code);
+        const QString lowerId = lowerIfNeeded(t.id);
+        if (!codeByLowerId.contains(lowerId))
+            codeByLowerId.insert(lowerId, t.code);
+        PreparedTable p;
+        const QString code = storedString(t.code.toUpper());
+        p.hasCode = !code.isNull();
+        p.code = p.hasCode ? code.toUtf8() : QByteArray();
+        p.name = utf8Stored(t.name);
+        p.memo = utf8Stored(t.comment);
+        const int index = m_tables++;
+        if (p.hasCode) {
+            auto it = m_tableByCode.find(code);
+            if (it != m_tableByCode.end()) {
+                p.replaces = it.value();
+                it.value() = index;
+            } else {
+                m_tableByCode.insert(code, index);
+            }
+        }
+        return p;
     }
-    // A table code met twice keeps only its last table.
-    QHash<QString, int> last;
-    QList<QString> codes;
-    codes.reserve(buf.tables.size());
-    for (int i = 0; i < buf.tables.size(); ++i) {
-        codes.append(buf.tables[i].code.toUpper());
-        const QString key = codeKey(codes.last());
-        if (!key.isEmpty())
-            last.insert(key, i);
+
+    PreparedColumn column(const columnRec &c)
+    {
+        // The first table of an id gives the code; the order counts from 1 in
+        // each run of columns of one table.
+        const QString tableCode = (m_haveColumn && c.tableId == m_previousTableId) ? m_previousCode : m_codeById.value(c.tableId);
+        if (!m_haveColumn || tableCode != m_previousCode)
+            m_counter = 0;
+        ++m_counter;
+        m_haveColumn = true;
+        m_previousTableId = c.tableId;
+        m_previousCode = tableCode;
+
+        PreparedColumn p;
+        const QString table = storedString(upperAZ(tableCode)), field = storedString(upperAZ(c.code));
+        const QString type = storedString(upperAZ(c.dataType));
+        const Precision pr = numberPrecision(type);
+        p.texts[0] = table.isNull() ? QByteArray() : table.toUtf8();
+        p.texts[1] = field.isNull() ? QByteArray() : field.toUtf8();
+        p.texts[2] = utf8Stored(c.name);
+        p.texts[3] = type.isNull() ? QByteArray() : type.toUtf8();
+        p.texts[4] = utf8Stored(c.length);
+        p.texts[5] = utf8Stored(c.mandatory);
+        p.texts[6] = utf8Stored(c.listOfValues);
+        p.texts[7] = utf8Stored(c.comment);
+        p.texts[8] = utf8Stored(c.defaultValue);
+        p.texts[9] = c.primaryKey.isEmpty() ? QByteArrayLiteral("0") : utf8Stored(c.primaryKey);
+        p.order = m_counter;
+        p.precision = pr.precision;
+        p.scale = pr.scale;
+        const int index = m_columns++;
+        if (!table.isNull() && !field.isNull()) {
+            auto it = m_columnByKey.find(table + QChar(0) + field);
+            if (it != m_columnByKey.end()) {
+                p.replaces = it.value();
+                it.value() = index;
+            } else {
+                m_columnByKey.insert(table + QChar(0) + field, index);
+            }
+        }
+        if (!c.id.isEmpty()) {
+            const QString lowerId = lowerIfNeeded(c.id);
+            if (!firstColumnById.contains(lowerId))
+                firstColumnById.insert(lowerId, index);
+        }
+        return p;
     }
-    NativeStatement ins(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC,TABLE_MEMO) VALUES (?,?,?,?)");
-    int n = 0;
-    for (int i = 0; i < buf.tables.size(); ++i) {
-        const QString key = codeKey(codes[i]);
-        if (!key.isEmpty() && last.value(key) != i)
-            continue;
-        const tableRec &t = buf.tables[i];
-        const QVariantList values{modelId, storedText(codes[i]), storedText(t.name), storedText(t.comment)};
-        if (!ins.exec(values)) {
-            const QString statement = ins.displayText(values);
+
+    PreparedBatch batch(const TableBatch &b)
+    {
+        PreparedBatch p;
+        p.table = table(b.table);
+        p.columns.reserve(b.columns.size());
+        for (const columnRec &c : b.columns)
+            p.columns.append(column(c));
+        p.keyColumns = b.keyColumns;
+        p.primaryKeyRefs = b.primaryKeyRefs;
+        return p;
+    }
+
+private:
+    QHash<QString, QString> m_codeById;
+    QHash<QString, int> m_tableByCode, m_columnByKey;
+    int m_tables = 0, m_columns = 0;
+    bool m_haveColumn = false;
+    QString m_previousTableId, m_previousCode;
+    int m_counter = 0;
+};
+
+// Writes one model's rows in one transaction, table by table as they come.
+// The rows end as they would if every table and column were written with a
+// delete of its code followed by an insert: a code met twice keeps its last row.
+class ModelWriter {
+public:
+    explicit ModelWriter(const QSqlDatabase &db)
+        : m_db(db)
+        , m_insTable(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC,TABLE_MEMO) VALUES (?,?,?,?)")
+        , m_delTable(db, "DELETE FROM TABLE_INFO WHERE rowid=?")
+        , m_insColumn(db, "INSERT INTO TABLE_FIELDS(PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC,DATA_TYPE,DATA_LENGTH,CAN_NULL,"
+                          "FIELD_CHECK,FILED_MEMO,F_DEFAULT_VALUE,IS_PKEY,FIELD_ORDER,INT_COUNT,DECIMAL_COUNT) "
+                          "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+        , m_delColumn(db, "DELETE FROM TABLE_FIELDS WHERE rowid=?")
+    {
+    }
+
+    QString error;
+    int tables() const { return m_tableCount; }
+    int columns() const { return m_columns; }
+
+    // Opens the transaction, creates the model row of a new model and clears the model's old rows.
+    bool begin(QString *modelId, const QString &path, const QString &projectId)
+    {
+        QSqlDatabase conn = m_db;
+        if (!conn.transaction()) {
+            error = conn.lastError().text();
+            return false;
+        }
+        m_open = true;
+        if (modelId->isEmpty()) {
+            *modelId = insertModelRow(m_db, path, projectId, RegisterFile, &error);
+            if (modelId->isEmpty())
+                return false;
+        }
+        m_model = *modelId;
+        m_model8 = m_model.toUtf8();
+        for (const char *sql : {"DELETE FROM TABLE_INFO WHERE PDM_ID=?", "DELETE FROM TABLE_FIELDS WHERE PDM_ID=?",
+                                "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=?", "DELETE FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID=?"}) {
+            NativeStatement del(m_db, sql);
+            if (!del.exec({m_model})) {
+                error = del.errorText();
+                return false;
+            }
+        }
+        return m_insTable.isValid() && m_insColumn.isValid() && m_delTable.isValid() && m_delColumn.isValid();
+    }
+
+    bool addTable(const PreparedTable &t)
+    {
+        if (t.replaces >= 0) {
+            if (!deleteRow(m_delTable, m_tableRows[t.replaces]))
+                return false;
+            m_tableRows[t.replaces] = -1;
+            --m_tableCount;
+        }
+        m_insTable.bindUtf8(1, m_model8);
+        m_insTable.bindUtf8(2, t.code);
+        m_insTable.bindUtf8(3, t.name);
+        m_insTable.bindUtf8(4, t.memo);
+        if (!m_insTable.step()) {
+            const QString statement = m_insTable.displayText({m_model, text(t.code), text(t.name), text(t.memo)});
             prompter()->messageBox(QStringLiteral("ERROR:"), statement, msgbox::IconWarning);
-            if (error)
-                *error = ins.errorText() + QStringLiteral(": ") + statement;
-            rollback(db);
+            error = m_insTable.errorText() + QStringLiteral(": ") + statement;
             return false;
         }
-        ++n;
-    }
-    commit(db);
-    if (written)
-        *written = n;
-    return true;
-}
-
-bool writeColumns(const QSqlDatabase &db, const QString &modelId, const ModelBuffer &buf, int *written, QString *error)
-{
-    if (written)
-        *written = 0;
-    if (!begin(db))
-        return false;
-    NativeStatement del(db, "DELETE FROM TABLE_FIELDS WHERE PDM_ID=?");
-    if (!del.exec({modelId})) {
-        if (error)
-            *error = del.errorText();
-        rollback(db);
-        return false;
-    }
-    QHash<QString, QString> codeById; // the first table of an id gives the code
-    for (int i = int(buf.tables.size()) - 1; i >= 0; --i)
-        codeById.insert(buf.tables[i].id, buf.tables[i].code);
-
-    struct Row {
-        QString table, field;
-        int order;
-    };
-    QList<Row> rows;
-    rows.reserve(buf.columns.size());
-    QHash<QString, int> last;
-    QString previous;
-    int counter = 0;
-    for (int i = 0; i < buf.columns.size(); ++i) {
-        const columnRec &c = buf.columns[i];
-        const QString table = codeById.value(c.tableId);
-        if (i == 0 || table != previous)
-            counter = 0;
-        ++counter;
-        previous = table;
-        Row r{upperAZ(table), upperAZ(c.code), counter};
-        const QString tk = codeKey(r.table), fk = codeKey(r.field);
-        if (!tk.isEmpty() && !fk.isEmpty())
-            last.insert(tk + QChar(0) + fk, i);
-        rows.append(r);
+        m_tableRows.append(m_insTable.lastInsertRowId());
+        ++m_tableCount;
+        return true;
     }
 
-    NativeStatement ins(db, "INSERT INTO TABLE_FIELDS(PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC,DATA_TYPE,DATA_LENGTH,CAN_NULL,"
-                            "FIELD_CHECK,FILED_MEMO,F_DEFAULT_VALUE,IS_PKEY,FIELD_ORDER,INT_COUNT,DECIMAL_COUNT) "
-                            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    int n = 0;
-    for (int i = 0; i < buf.columns.size(); ++i) {
-        const Row &r = rows[i];
-        const QString tk = codeKey(r.table), fk = codeKey(r.field);
-        // Two columns of one table with the same code leave only the last one.
-        if (!tk.isEmpty() && !fk.isEmpty() && last.value(tk + QChar(0) + fk) != i)
-            continue;
-        const columnRec &c = buf.columns[i];
-        const QString type = upperAZ(c.dataType);
-        const Precision p = numberPrecision(type);
-        const QVariantList values{modelId, storedText(r.table), storedText(r.field), storedText(c.name), storedText(type),
-                                  storedText(c.length), storedText(c.mandatory), storedText(c.listOfValues),
-                                  storedText(c.comment), storedText(c.defaultValue),
-                                  storedText(c.primaryKey.isEmpty() ? QStringLiteral("0") : c.primaryKey), r.order,
-                                  p.precision, p.scale};
-        if (!ins.exec(values)) {
-            const QString statement = ins.displayText(values);
+    bool addColumn(const PreparedColumn &c)
+    {
+        if (c.replaces >= 0) {
+            if (!deleteRow(m_delColumn, m_columnRows[c.replaces]))
+                return false;
+            m_columnRows[c.replaces] = -1; // a key column replaced so keeps nothing
+            --m_columns;
+        }
+        m_insColumn.bindUtf8(1, m_model8);
+        for (int i = 0; i < 10; ++i)
+            m_insColumn.bindUtf8(i + 2, c.texts[i]);
+        m_insColumn.bindInt(12, c.order);
+        m_insColumn.bindInt(13, c.precision);
+        m_insColumn.bindInt(14, c.scale);
+        if (!m_insColumn.step()) {
+            QVariantList shown{m_model};
+            for (const QByteArray &t : c.texts)
+                shown << text(t);
+            shown << c.order << c.precision << c.scale;
+            const QString statement = m_insColumn.displayText(shown);
             appMessageBox(QStringLiteral("系统异常。请联系软件开发商!") + statement, msgbox::IconInformation);
-            if (error)
-                *error = ins.errorText() + QStringLiteral(": ") + statement;
-            rollback(db);
+            error = m_insColumn.errorText() + QStringLiteral(": ") + statement;
             return false;
         }
-        ++n;
+        m_columnRows.append(m_insColumn.lastInsertRowId());
+        ++m_columns;
+        return true;
     }
-    commit(db);
-    if (written)
-        *written = n;
-    return true;
-}
 
-bool writeDiagrams(const QSqlDatabase &db, const QString &modelId, const ModelBuffer &buf, QString *error)
-{
-    if (!begin(db))
-        return false;
-    auto failed = [&](const NativeStatement &s) {
-        if (error)
-            *error = s.errorText();
-        rollback(db);
-        return false;
-    };
-    NativeStatement delLinks(db, "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=?");
-    NativeStatement delDiagrams(db, "DELETE FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID=?");
-    if (!delLinks.exec({modelId}))
-        return failed(delLinks);
-    if (!delDiagrams.exec({modelId}))
-        return failed(delDiagrams);
-    QHash<QString, QString> codeById; // table ids compare without letter case; the first table wins
-    for (int i = int(buf.tables.size()) - 1; i >= 0; --i)
-        codeById.insert(buf.tables[i].id.toLower(), buf.tables[i].code);
+    bool addBatch(const PreparedBatch &b)
+    {
+        if (!addTable(b.table))
+            return false;
+        for (const PreparedColumn &c : b.columns)
+            if (!addColumn(c))
+                return false;
+        addKeys(b.keyColumns, b.primaryKeyRefs);
+        return true;
+    }
 
-    NativeStatement delDiagramLinks(db, "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?");
-    NativeStatement insDiagram(db, "INSERT INTO PDM_PHYSICALDIAGRAMS(PDM_ID,PDIAGRAM_ID,PDIAGRAMR_NAME) VALUES (?,?,?)");
-    NativeStatement delLink(db, "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and TABLE_NAME=? and PDIAGRAM_ID=?");
-    NativeStatement insLink(db, "INSERT INTO PDM_PDIAGRAMS_TABLE(PDM_ID,PDIAGRAM_ID,TABLE_NAME) VALUES (?,?,?)");
-    for (const PhysicalDiagram &d : buf.diagrams) {
-        const QString id = d.packageCode + QLatin1Char('-') + d.code;
-        const QString name = d.packageName.isEmpty() ? d.name : d.packageName + QLatin1Char('-') + d.name;
-        if (!delDiagramLinks.exec({modelId, storedText(id)}))
-            return failed(delDiagramLinks);
-        if (!insDiagram.exec({storedText(modelId), storedText(id), storedText(name)}))
-            return failed(insDiagram);
-        for (const QString &ref : d.tableRefs) {
-            // A reference that names no table of the model is left out.
-            const QString code = upperAZ(codeById.value(ref.toLower()));
-            if (storedText(code).isNull())
-                continue;
-            // Shown twice on one diagram, a table is stored once.
-            if (!delLink.exec({modelId, storedText(code), storedText(id)}))
-                return failed(delLink);
-            if (!insLink.exec({storedText(modelId), storedText(id), storedText(code)}))
-                return failed(insLink);
+    void addKeys(const QList<keyColumnRec> &keyColumns, const QStringList &primaryKeyRefs)
+    {
+        m_keyColumns.append(keyColumns);
+        m_primaryKeyRefs.append(primaryKeyRefs);
+    }
+
+    // Key columns of primary keys become mandatory key columns; then the
+    // diagrams, the model row, and the commit.
+    bool finish(const QList<PhysicalDiagram> &diagrams, const Preparer &prep, const QString &path, const QString &dbType)
+    {
+        if (!markPrimaryKeys(prep.firstColumnById) || !writeDiagrams(diagrams, prep.codeByLowerId))
+            return false;
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("UPDATE PDM_INFO SET PDM_EDIT_DATE=?,TABULORIX_READ_DATE=now(),DB_TYPE=? WHERE PDM_ID=?"));
+        q.addBindValue(storedFileTime(path));
+        q.addBindValue(dbType);
+        q.addBindValue(storedText(m_model));
+        if (!q.exec()) {
+            error = q.lastError().text();
+            return false;
+        }
+        QSqlDatabase conn = m_db;
+        if (!conn.commit()) {
+            error = conn.lastError().text();
+            return false;
+        }
+        m_open = false;
+        return true;
+    }
+
+    ~ModelWriter()
+    {
+        if (m_open) {
+            QSqlDatabase conn = m_db;
+            conn.rollback();
         }
     }
-    commit(db);
-    return true;
+
+private:
+    static QVariant text(const QByteArray &utf8)
+    {
+        return utf8.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QString::fromUtf8(utf8));
+    }
+
+    bool deleteRow(NativeStatement &del, qint64 row)
+    {
+        del.bindInt(1, row);
+        if (!del.step()) {
+            error = del.errorText();
+            return false;
+        }
+        return true;
+    }
+
+    bool markPrimaryKeys(const QHash<QString, int> &firstColumnById)
+    {
+        if (m_primaryKeyRefs.isEmpty())
+            return true;
+        QHash<QString, QList<int>> byKey;
+        for (int k = 0; k < m_keyColumns.size(); ++k)
+            byKey[m_keyColumns[k].keyId.toLower()].append(k);
+        NativeStatement mark(m_db, "UPDATE TABLE_FIELDS SET IS_PKEY='1', CAN_NULL='1' WHERE rowid=?");
+        for (const QString &ref : std::as_const(m_primaryKeyRefs)) {
+            const auto group = byKey.constFind(ref.toLower());
+            if (group == byKey.constEnd())
+                continue;
+            for (int k : group.value()) {
+                const int index = firstColumnById.value(m_keyColumns[k].columnId.toLower(), -1);
+                const qint64 row = index >= 0 ? m_columnRows.value(index, -1) : -1;
+                // A key column whose row a later column of the same code replaced keeps nothing.
+                if (row < 0)
+                    continue;
+                mark.bindInt(1, row);
+                if (!mark.step()) {
+                    error = mark.errorText();
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool writeDiagrams(const QList<PhysicalDiagram> &diagrams, const QHash<QString, QString> &codeByLowerId)
+    {
+        NativeStatement delDiagramLinks(m_db, "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?");
+        NativeStatement insDiagram(m_db, "INSERT INTO PDM_PHYSICALDIAGRAMS(PDM_ID,PDIAGRAM_ID,PDIAGRAMR_NAME) VALUES (?,?,?)");
+        NativeStatement delLink(m_db, "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and TABLE_NAME=? and PDIAGRAM_ID=?");
+        NativeStatement insLink(m_db, "INSERT INTO PDM_PDIAGRAMS_TABLE(PDM_ID,PDIAGRAM_ID,TABLE_NAME) VALUES (?,?,?)");
+        auto failed = [&](const NativeStatement &st) {
+            error = st.errorText();
+            return false;
+        };
+        for (const PhysicalDiagram &d : diagrams) {
+            const QString id = d.packageCode + QLatin1Char('-') + d.code;
+            const QString name = d.packageName.isEmpty() ? d.name : d.packageName + QLatin1Char('-') + d.name;
+            if (!delDiagramLinks.exec({m_model, storedText(id)}))
+                return failed(delDiagramLinks);
+            if (!insDiagram.exec({storedText(m_model), storedText(id), storedText(name)}))
+                return failed(insDiagram);
+            for (const QString &ref : d.tableRefs) {
+                // A reference that names no table of the model is left out.
+                const QString code = upperAZ(codeByLowerId.value(ref.toLower()));
+                if (storedText(code).isNull())
+                    continue;
+                // Shown twice on one diagram, a table is stored once.
+                if (!delLink.exec({m_model, storedText(code), storedText(id)}))
+                    return failed(delLink);
+                if (!insLink.exec({storedText(m_model), storedText(id), storedText(code)}))
+                    return failed(insLink);
+            }
+        }
+        return true;
+    }
+
+    QSqlDatabase m_db;
+    NativeStatement m_insTable, m_delTable, m_insColumn, m_delColumn;
+    QString m_model;
+    QByteArray m_model8;
+    bool m_open = false;
+    QList<qint64> m_tableRows, m_columnRows; // by index; -1 once replaced
+    int m_tableCount = 0;
+    int m_columns = 0;
+    QList<keyColumnRec> m_keyColumns;
+    QStringList m_primaryKeyRefs;
+};
+
+// Tables handed from the reading thread to the writing one.
+class BatchQueue {
+public:
+    void push(PreparedBatch &&b)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_items.push_back(std::move(b));
+        m_cv.notify_one();
+    }
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_cv.notify_one();
+    }
+    // Waits for the next tables; false once the queue is closed and empty.
+    bool popAll(std::deque<PreparedBatch> &out)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [&] { return !m_items.empty() || m_closed; });
+        if (m_items.empty())
+            return false;
+        out.swap(m_items);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<PreparedBatch> m_items;
+    bool m_closed = false;
+};
+
+} // namespace
+
+ImportResult writeModelBuffer(const QSqlDatabase &db, const QString &modelId, const ModelBuffer &buf)
+{
+    ImportResult result;
+    result.modelId = modelId;
+    ModelWriter w(db);
+    Preparer prep;
+    QString id = modelId;
+    bool ok = w.begin(&id, QString(), QString());
+    // All tables first, so a column finds the first table of its id.
+    QList<PreparedTable> tables;
+    for (const tableRec &t : buf.tables)
+        tables.append(prep.table(t));
+    for (int i = 0; ok && i < tables.size(); ++i)
+        ok = w.addTable(tables[i]);
+    for (int i = 0; ok && i < buf.columns.size(); ++i)
+        ok = w.addColumn(prep.column(buf.columns[i]));
+    if (ok) {
+        w.addKeys(buf.keyColumns, buf.primaryKeyRefs);
+        ok = w.finish(buf.diagrams, prep, modelFilePath(db, modelId), buf.targetDbType);
+    }
+    result.ok = ok;
+    result.error = w.error;
+    result.tables = w.tables();
+    result.columns = w.columns();
+    return result;
 }
 
 bool deletePdm(const QSqlDatabase &db, const QString &modelId)
@@ -490,51 +794,92 @@ ImportResult writepdminfo(const QSqlDatabase &db, const ImportRequest &request)
             request.statusFn(s);
     };
     status(QStringLiteral("读取字典:") + QDir::toNativeSeparators(request.path) + QStringLiteral("... ..."));
-    ModelBuffer buf;
-    const ModelRead read = readModel(request.path, buf, request.progress);
-    if (read.status != ModelRead::Ok) {
-        // Nothing of the model in the catalog changes: a half-read file is never stored.
-        reportReadFailure(request.path, read);
-        result.error = readFailureText(request.path, read);
+
+    const FormatInfo fi = detectFormat(request.path);
+    if (!fi.ok) {
+        ModelRead unreadable;
+        unreadable.status = ModelRead::Unreadable;
+        reportReadFailure(request.path, unreadable);
+        result.error = readFailureText(request.path, unreadable);
         return result;
     }
-    if (result.modelId.isEmpty()) {
-        result.modelId = request.registerFn ? request.registerFn(request.path) : QString();
+    if (result.modelId.isEmpty() && request.lookupFn) {
+        result.modelId = request.lookupFn(request.path);
         if (result.modelId == QLatin1String("-1")) {
             result.declined = true;
             result.modelId.clear();
             result.error = QStringLiteral("already imported; not read again");
             return result;
         }
-        if (result.modelId.isEmpty()) {
-            result.error = QStringLiteral("the model could not be registered in the catalog");
-            return result;
+    }
+
+    ModelWriter writer(db);
+    Preparer prep;
+    QString modelId = result.modelId;
+    bool writing = writer.begin(&modelId, request.path, request.projectId);
+    ModelBuffer buf;
+    ModelRead read;
+    if (fi.format == QLatin1String("txt")) {
+        read = readModel(request.path, buf, request.progress);
+    } else if (versionNumber(fi.version) < 9) {
+        read = readModel(request.path, buf, request.progress); // checked, nothing read
+    } else {
+        // Read on a thread of its own; the tables are written here as they come.
+        BatchQueue queue;
+        XmlModelRead x;
+        std::thread reader([&] {
+            x = readXmlModelStreaming(request.path, buf, [&](TableBatch &&b) { queue.push(prep.batch(b)); },
+                                      request.progress);
+            queue.close();
+        });
+        std::deque<PreparedBatch> batches;
+        while (queue.popAll(batches)) {
+            for (const PreparedBatch &b : batches)
+                if (writing)
+                    writing = writer.addBatch(b);
+            batches.clear();
+        }
+        reader.join();
+        buf.format = fi.format;
+        buf.version = fi.version;
+        if (x.fileUnreadable)
+            read.status = ModelRead::Unreadable;
+        else if (!x.error.isNull()) {
+            read.status = ModelRead::NotWellFormed;
+            read.xmlError = x.error;
         }
     }
-    QString err;
-    if (!updateModelInfo(db, result.modelId, buf.targetDbType, &err)) {
-        result.error = QStringLiteral("cannot update the model row: ") + err;
+    if (read.status != ModelRead::Ok) {
+        // The transaction is rolled back: a half-read file is never stored.
+        reportReadFailure(request.path, read);
+        result.error = readFailureText(request.path, read);
+        result.modelId = request.modelId;
         return result;
     }
     status(QStringLiteral("将字典信息入库... ..."));
-    bool ok = true;
-    QString stepError;
-    if (!writeTables(db, result.modelId, buf, &result.tables, &err)) {
-        ok = false;
-        stepError = QStringLiteral("tables not written: ") + err;
+    // What the reader kept: tables found outside "tables" elements, the text form, the diagrams.
+    {
+        QList<PreparedTable> tables;
+        for (const tableRec &t : buf.tables)
+            tables.append(prep.table(t));
+        for (int i = 0; writing && i < tables.size(); ++i)
+            writing = writer.addTable(tables[i]);
     }
-    if (!writeColumns(db, result.modelId, buf, &result.columns, &err)) {
-        ok = false;
-        if (stepError.isEmpty())
-            stepError = QStringLiteral("columns not written: ") + err;
+    for (int i = 0; writing && i < buf.columns.size(); ++i)
+        writing = writer.addColumn(prep.column(buf.columns[i]));
+    if (writing) {
+        writer.addKeys(buf.keyColumns, buf.primaryKeyRefs);
+        writing = writer.finish(buf.diagrams, prep, request.path, buf.targetDbType);
     }
-    if (!writeDiagrams(db, result.modelId, buf, &err)) {
-        ok = false;
-        if (stepError.isEmpty())
-            stepError = QStringLiteral("diagrams not written: ") + err;
+    if (!writing) {
+        result.error = QStringLiteral("the catalog could not be written: ") + writer.error;
+        result.modelId = request.modelId;
+        return result;
     }
     status(QStringLiteral("入库结束"));
-    result.ok = ok;
-    result.error = stepError;
+    result.ok = true;
+    result.modelId = modelId;
+    result.tables = writer.tables();
+    result.columns = writer.columns();
     return result;
 }

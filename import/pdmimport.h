@@ -40,16 +40,26 @@ enum RegisterMode { RegisterFile = 0, RegisterDatabase = 1 };
 // when the catalog cannot be written (*error tells why).
 QString registerModel(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode,
                       QString *error = nullptr);
+// The first half of registerModel, for an import that creates the row only once
+// the file has been read: the id of the model already registered for this file
+// in the project (after the user confirmed reading it again), "-1" when the user
+// declines, or empty when the file is new to the project.
+QString findModelForImport(const QSqlDatabase &db, const QString &path, const QString &projectId);
+// The second half: a free model id of the form LOCAL_n and the new model row.
+// Empty when the row cannot be written.
+QString insertModelRow(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode,
+                       QString *error = nullptr);
 
 // ---- the import job --------------------------------------------------------------------
 
 struct ImportRequest {
     QString projectId;
-    QString modelId;   // empty: register the model once the file has been read
+    QString modelId;   // empty: look the file up in the project first (lookupFn)
     QString path;
-    // Registers the model (on the thread and connection the caller chooses);
-    // used when modelId is empty. Returns an id, "-1" or empty as registerModel.
-    std::function<QString(const QString &path)> registerFn;
+    // Looks the file up before it is read, on the thread and connection the
+    // caller chooses; returns as findModelForImport. Without it the file counts
+    // as new. A new model's row is written together with its content.
+    std::function<QString(const QString &path)> lookupFn;
     std::function<void(const QString &status)> statusFn;
     XmlStream::Progress progress;
 };
@@ -64,16 +74,14 @@ struct ImportResult {
 };
 
 // Reads the model file and writes it into the catalog: the model row's times
-// and database family, then its tables, columns and diagrams, each step in one
-// transaction. A file that cannot be read or is not well-formed changes nothing.
+// and database family, its tables, columns and diagrams. An XML file is read on
+// a thread of its own while its tables are written as they come. Everything is
+// written in one transaction: a file that cannot be read, is not well-formed or
+// cannot be stored changes nothing.
 ImportResult writepdminfo(const QSqlDatabase &db, const ImportRequest &request);
 
-// The write steps on their own (the buffer is already read). Each returns false
-// when its transaction was rolled back.
-bool updateModelInfo(const QSqlDatabase &db, const QString &modelId, const QString &dbType, QString *error = nullptr);
-bool writeTables(const QSqlDatabase &db, const QString &modelId, const ModelBuffer &buf, int *written, QString *error = nullptr);
-bool writeColumns(const QSqlDatabase &db, const QString &modelId, const ModelBuffer &buf, int *written, QString *error = nullptr);
-bool writeDiagrams(const QSqlDatabase &db, const QString &modelId, const ModelBuffer &buf, QString *error = nullptr);
+// Writes a model buffer that has been read already (in one transaction).
+ImportResult writeModelBuffer(const QSqlDatabase &db, const QString &modelId, const ModelBuffer &buf);
 
 // Removes a model's rows from the five catalog tables; the model file is not touched.
 bool deletePdm(const QSqlDatabase &db, const QString &modelId);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <vector>
@@ -46,7 +47,10 @@ struct Route {
 
 class PdmHandler : public XmlStreamHandler {
 public:
-    explicit PdmHandler(bool collect) : m_collect(collect) { m_stack.reserve(64); }
+    explicit PdmHandler(bool collect, TableSink sink = {}) : m_collect(collect), m_sink(std::move(sink))
+    {
+        m_stack.reserve(64);
+    }
 
     Route primary, fallback;
     bool fallbackOpen = true;  // "Table" elements count only until a table is read from a "tables" element
@@ -270,7 +274,12 @@ private:
             fallback.clear();
             fallbackOpen = false;
         }
-        if (m_tableIsPrimary || fallbackOpen) {
+        if (m_tableIsPrimary && m_sink) {
+            m_sink(TableBatch{t, std::move(m_tableColumns), std::move(m_tableKeyColumns), std::move(m_tablePkRefs)});
+            m_tableColumns.clear();
+            m_tableKeyColumns.clear();
+            m_tablePkRefs.clear();
+        } else if (m_tableIsPrimary || fallbackOpen) {
             r.tables.append(t);
             r.columns.append(m_tableColumns);
             r.keyColumns.append(m_tableKeyColumns);
@@ -388,6 +397,7 @@ private:
     }
 
     const bool m_collect;
+    const TableSink m_sink;
     std::vector<Frame> m_stack;
 
     int m_tablesDepth = -1, m_fallbackDepth = -1;
@@ -418,25 +428,45 @@ private:
 // table learns its key's code.
 void primaryKeyPass(ModelBuffer &buf)
 {
+    if (buf.primaryKeyRefs.isEmpty())
+        return;
+    QSet<QString> primaryKeys;
+    for (const QString &ref : std::as_const(buf.primaryKeyRefs))
+        primaryKeys.insert(ref.toLower());
+    // The key columns of primary keys, grouped by key; only these columns are looked for.
     QHash<QString, QList<int>> keyColumnsByKey;
-    for (int i = 0; i < buf.keyColumns.size(); ++i)
-        keyColumnsByKey[buf.keyColumns[i].keyId.toLower()].append(i);
-    QHash<QString, int> columnById;
-    for (int i = int(buf.columns.size()) - 1; i >= 0; --i)
-        columnById.insert(buf.columns[i].id.toLower(), i); // walking backwards, the first column of an id wins
+    QHash<QString, int> firstColumn;
+    for (int k = 0; k < buf.keyColumns.size(); ++k) {
+        const QString key = buf.keyColumns[k].keyId.toLower();
+        if (!primaryKeys.contains(key))
+            continue;
+        keyColumnsByKey[key].append(k);
+        firstColumn.insert(buf.keyColumns[k].columnId.toLower(), -1);
+    }
+    if (firstColumn.isEmpty())
+        return;
+    for (int i = 0; i < buf.columns.size(); ++i) {
+        const QString &id = buf.columns[i].id;
+        auto it = firstColumn.find(id);
+        if (it == firstColumn.end())
+            it = firstColumn.find(id.toLower());
+        if (it != firstColumn.end() && it.value() < 0)
+            it.value() = i;
+    }
     QHash<QString, int> tableById;
     for (int i = int(buf.tables.size()) - 1; i >= 0; --i)
         tableById.insert(buf.tables[i].id, i);
+    // Every primary-key reference, in order, marks its key columns mandatory key columns.
     for (const QString &ref : std::as_const(buf.primaryKeyRefs)) {
-        const auto it = keyColumnsByKey.constFind(ref.toLower());
-        if (it == keyColumnsByKey.constEnd())
+        const auto group = keyColumnsByKey.constFind(ref.toLower());
+        if (group == keyColumnsByKey.constEnd())
             continue;
-        for (int k : it.value()) {
+        for (int k : group.value()) {
             const keyColumnRec &kc = buf.keyColumns[k];
-            const auto c = columnById.constFind(kc.columnId.toLower());
-            if (c == columnById.constEnd())
+            const int c = firstColumn.value(kc.columnId.toLower(), -1);
+            if (c < 0)
                 continue;
-            columnRec &col = buf.columns[c.value()];
+            columnRec &col = buf.columns[c];
             col.primaryKey = QStringLiteral("1");
             col.mandatory = QStringLiteral("1");
             const auto t = tableById.constFind(col.tableId);
@@ -465,7 +495,7 @@ XmlModelRead finish(PdmHandler &h, const XmlError &err, bool hasDeclaration, Mod
     const int index = hasDeclaration ? 0 : 1;
     buf.targetDbType = h.topLevel.size() > index ? targetDbTypeFromInstruction(text(h.topLevel[index]))
                                                  : QStringLiteral("ORACLE");
-    Route &route = h.primary.tables.isEmpty() ? h.fallback : h.primary;
+    Route &route = (h.primary.tables.isEmpty() && h.fallbackOpen) ? h.fallback : h.primary;
     buf.tables = std::move(route.tables);
     buf.columns = std::move(route.columns);
     buf.keyColumns = std::move(route.keyColumns);
@@ -521,7 +551,9 @@ QString tableCodeOf(const ModelBuffer &buf, const QString &tableId)
     return QString();
 }
 
-XmlModelRead readXmlModel(const QString &path, ModelBuffer &buf, bool collect, const XmlStream::Progress &progress)
+namespace {
+XmlModelRead readFile(const QString &path, ModelBuffer &buf, bool collect, const TableSink &sink,
+                      const XmlStream::Progress &progress)
 {
     resetContent(buf);
     QFile f(path);
@@ -534,11 +566,23 @@ XmlModelRead readXmlModel(const QString &path, ModelBuffer &buf, bool collect, c
     }
     const bool decl = startsWithXmlDeclaration(f.read(256));
     f.close();
-    PdmHandler h(collect);
+    PdmHandler h(collect, sink);
     const XmlError err = XmlStream::parseFile(path, h, progress);
     XmlModelRead r = finish(h, err, decl, buf);
     r.fileUnreadable = !err.isNull() && err.code == 0 && err.line == 0;
     return r;
+}
+} // namespace
+
+XmlModelRead readXmlModel(const QString &path, ModelBuffer &buf, bool collect, const XmlStream::Progress &progress)
+{
+    return readFile(path, buf, collect, {}, progress);
+}
+
+XmlModelRead readXmlModelStreaming(const QString &path, ModelBuffer &buf, const TableSink &tableSink,
+                                   const XmlStream::Progress &progress)
+{
+    return readFile(path, buf, true, tableSink, progress);
 }
 
 XmlModelRead readXmlModelBytes(const QByteArray &bytes, ModelBuffer &buf, bool collect)

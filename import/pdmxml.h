@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct XmlModelRead {
     XmlError error;       // null when the file is well-formed
     bool fileUnreadable = false;
@@ -17,6 +19,12 @@ struct XmlModelRead {
 // content is not read). The target database family is always filled.
 XmlModelRead readXmlModel(const QString &path, ModelBuffer &buf, bool collect = true,
                           const XmlStream::Progress &progress = {});
+// The same, handing each table found in a "tables" element to tableSink as soon
+// as it is complete (on the calling thread) instead of keeping it in buf; buf
+// then holds only what is left: tables found otherwise, and the diagrams.
+using TableSink = std::function<void(TableBatch &&)>;
+XmlModelRead readXmlModelStreaming(const QString &path, ModelBuffer &buf, const TableSink &tableSink,
+                                   const XmlStream::Progress &progress = {});
 // The same over bytes in memory (tests, fuzzing).
 XmlModelRead readXmlModelBytes(const QByteArray &bytes, ModelBuffer &buf, bool collect = true);
 

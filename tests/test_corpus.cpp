@@ -183,7 +183,7 @@ private slots:
         ImportRequest req;
         req.projectId = "1";
         req.path = path;
-        req.registerFn = [](const QString &p) { return registerModel(catalog::db(), p, "1", RegisterFile); };
+        req.lookupFn = [](const QString &p) { return findModelForImport(catalog::db(), p, "1"); };
         const ImportResult r = writepdminfo(catalog::db(), req);
         setPrompter(nullptr);
         if (!e.wellFormed) {

@@ -92,7 +92,7 @@ class TestImport : public QObject {
         req.projectId = projectId;
         req.modelId = modelId;
         req.path = path;
-        req.registerFn = [&](const QString &p) { return registerModel(catalog::db(), p, projectId, RegisterFile); };
+        req.lookupFn = [&](const QString &p) { return findModelForImport(catalog::db(), p, projectId); };
         return writepdminfo(catalog::db(), req);
     }
 
