@@ -540,7 +540,7 @@ QByteArray rtfToHtmlBytes(const QByteArray &rtf)
     // Each call has its own converter, so a nested call (or one on another
     // thread) converts normally instead of being turned away to protect a
     // running conversion; only the default font number is shared.
-    static RtfConverter converter; converter = RtfConverter();
+    RtfConverter converter;
     return converter.convert(rtf);
 }
 
