@@ -331,15 +331,14 @@ namespace {
 // trimmed (NULL when empty) and in UTF-8. Preparing needs no catalog, so it
 // runs on the reading thread while the writing thread stores what came before.
 struct PreparedTable {
-    QByteArray code, name, memo; // code: TABLE_NAME
-    bool hasCode = false;
-    int replaces = -1;           // index of an earlier table of the same code
+    QString code, name, memo; // code: TABLE_NAME; a null text is stored as NULL
+    int replaces = -1;        // index of an earlier table of the same code
 };
 
 struct PreparedColumn {
-    QByteArray texts[10]; // TABLE_NAME .. IS_PKEY, in statement order after PDM_ID
+    QString texts[10]; // TABLE_NAME .. IS_PKEY, in statement order after PDM_ID
     int order = 0, precision = 0, scale = 0;
-    int replaces = -1;    // index of an earlier column of the same table and column code
+    int replaces = -1; // index of an earlier column of the same table and column code
 };
 
 struct PreparedBatch {
@@ -349,12 +348,6 @@ struct PreparedBatch {
     QStringList primaryKeyRefs;
 };
 
-QByteArray utf8Stored(const QString &s)
-{
-    const QString v = storedString(s);
-    return v.isNull() ? QByteArray() : v.toUtf8();
-}
-
 QString lowerIfNeeded(const QString &s)
 {
     for (const QChar c : s)
@@ -363,6 +356,52 @@ QString lowerIfNeeded(const QString &s)
     return s;
 }
 
+// Object ids are nearly always "o" and a number; those are looked up as
+// numbers, which is much cheaper than hashing text. Returns -1 for other ids.
+qint64 numericId(const QString &id)
+{
+    const qsizetype n = id.size();
+    if (n < 2 || n > 18 || (id.at(0) != QLatin1Char('o') && id.at(0) != QLatin1Char('O')))
+        return -1;
+    qint64 v = 0;
+    for (qsizetype i = 1; i < n; ++i) {
+        const char16_t c = id.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    // "o007" and "o7" are different ids: keep them apart.
+    return id.at(1) == QLatin1Char('0') && n > 2 ? -1 : v;
+}
+
+// Index of the first column of each id; ids compare without letter case.
+class ColumnIdIndex {
+public:
+    void add(const QString &id, int index)
+    {
+        if (id.isEmpty())
+            return;
+        const qint64 num = numericId(id);
+        if (num >= 0) {
+            if (!m_numeric.contains(num))
+                m_numeric.insert(num, index);
+        } else {
+            const QString key = lowerIfNeeded(id);
+            if (!m_text.contains(key))
+                m_text.insert(key, index);
+        }
+    }
+    int first(const QString &id) const
+    {
+        const qint64 num = numericId(id);
+        return num >= 0 ? m_numeric.value(num, -1) : m_text.value(id.toLower(), -1);
+    }
+
+private:
+    QHash<qint64, int> m_numeric;
+    QHash<QString, int> m_text;
+};
+
 // Tables and columns are numbered in the order they are written; everything
 // that needs a look-up by code or id is decided here, so that the writer only
 // stores rows.
@@ -370,8 +409,8 @@ class Preparer {
 public:
     // Lower-cased table id -> code, the first table of an id winning (diagrams).
     QHash<QString, QString> codeByLowerId;
-    // Lower-cased column id -> index of the first column of that id (keys).
-    QHash<QString, int> firstColumnById;
+    // The first column of each id (keys refer to it).
+    ColumnIdIndex firstColumnById;
 
     PreparedTable table(const tableRec &t)
     {
@@ -382,12 +421,11 @@ public:
             codeByLowerId.insert(lowerId, t.code);
         PreparedTable p;
         const QString code = storedString(t.code.toUpper());
-        p.hasCode = !code.isNull();
-        p.code = p.hasCode ? code.toUtf8() : QByteArray();
-        p.name = utf8Stored(t.name);
-        p.memo = utf8Stored(t.comment);
+        p.code = code;
+        p.name = storedString(t.name);
+        p.memo = storedString(t.comment);
         const int index = m_tables++;
-        if (p.hasCode) {
+        if (!code.isNull()) {
             auto it = m_tableByCode.find(code);
             if (it != m_tableByCode.end()) {
                 p.replaces = it.value();
@@ -415,34 +453,36 @@ public:
         const QString table = storedString(upperAZ(tableCode)), field = storedString(upperAZ(c.code));
         const QString type = storedString(upperAZ(c.dataType));
         const Precision pr = numberPrecision(type);
-        p.texts[0] = table.isNull() ? QByteArray() : table.toUtf8();
-        p.texts[1] = field.isNull() ? QByteArray() : field.toUtf8();
-        p.texts[2] = utf8Stored(c.name);
-        p.texts[3] = type.isNull() ? QByteArray() : type.toUtf8();
-        p.texts[4] = utf8Stored(c.length);
-        p.texts[5] = utf8Stored(c.mandatory);
-        p.texts[6] = utf8Stored(c.listOfValues);
-        p.texts[7] = utf8Stored(c.comment);
-        p.texts[8] = utf8Stored(c.defaultValue);
-        p.texts[9] = c.primaryKey.isEmpty() ? QByteArrayLiteral("0") : utf8Stored(c.primaryKey);
+        static const QString zero = QStringLiteral("0");
+        p.texts[0] = table;
+        p.texts[1] = field;
+        p.texts[2] = storedString(c.name);
+        p.texts[3] = type;
+        p.texts[4] = storedString(c.length);
+        p.texts[5] = storedString(c.mandatory);
+        p.texts[6] = storedString(c.listOfValues);
+        p.texts[7] = storedString(c.comment);
+        p.texts[8] = storedString(c.defaultValue);
+        p.texts[9] = c.primaryKey.isEmpty() ? zero : storedString(c.primaryKey);
         p.order = m_counter;
         p.precision = pr.precision;
         p.scale = pr.scale;
         const int index = m_columns++;
         if (!table.isNull() && !field.isNull()) {
-            auto it = m_columnByKey.find(table + QChar(0) + field);
-            if (it != m_columnByKey.end()) {
+            // Columns come table by table: the look-up of the table's own columns is kept at hand.
+            if (!m_fields || table != m_fieldsTable) {
+                m_fields = &m_columnsByTable[table];
+                m_fieldsTable = table;
+            }
+            auto it = m_fields->find(field);
+            if (it != m_fields->end()) {
                 p.replaces = it.value();
                 it.value() = index;
             } else {
-                m_columnByKey.insert(table + QChar(0) + field, index);
+                m_fields->insert(field, index);
             }
         }
-        if (!c.id.isEmpty()) {
-            const QString lowerId = lowerIfNeeded(c.id);
-            if (!firstColumnById.contains(lowerId))
-                firstColumnById.insert(lowerId, index);
-        }
+        firstColumnById.add(c.id, index);
         return p;
     }
 
@@ -460,7 +500,10 @@ public:
 
 private:
     QHash<QString, QString> m_codeById;
-    QHash<QString, int> m_tableByCode, m_columnByKey;
+    QHash<QString, int> m_tableByCode;
+    QHash<QString, QHash<QString, int>> m_columnsByTable; // table code -> column code -> index
+    QHash<QString, int> *m_fields = nullptr;
+    QString m_fieldsTable;
     int m_tables = 0, m_columns = 0;
     bool m_haveColumn = false;
     QString m_previousTableId, m_previousCode;
@@ -502,7 +545,6 @@ public:
                 return false;
         }
         m_model = *modelId;
-        m_model8 = m_model.toUtf8();
         for (const char *sql : {"DELETE FROM TABLE_INFO WHERE PDM_ID=?", "DELETE FROM TABLE_FIELDS WHERE PDM_ID=?",
                                 "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=?", "DELETE FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID=?"}) {
             NativeStatement del(m_db, sql);
@@ -522,10 +564,10 @@ public:
             m_tableRows[t.replaces] = -1;
             --m_tableCount;
         }
-        m_insTable.bindUtf8(1, m_model8);
-        m_insTable.bindUtf8(2, t.code);
-        m_insTable.bindUtf8(3, t.name);
-        m_insTable.bindUtf8(4, t.memo);
+        m_insTable.bindText(1, m_model);
+        m_insTable.bindText(2, t.code);
+        m_insTable.bindText(3, t.name);
+        m_insTable.bindText(4, t.memo);
         if (!m_insTable.step()) {
             const QString statement = m_insTable.displayText({m_model, text(t.code), text(t.name), text(t.memo)});
             prompter()->messageBox(QStringLiteral("ERROR:"), statement, msgbox::IconWarning);
@@ -545,15 +587,15 @@ public:
             m_columnRows[c.replaces] = -1; // a key column replaced so keeps nothing
             --m_columns;
         }
-        m_insColumn.bindUtf8(1, m_model8);
+        m_insColumn.bindText(1, m_model);
         for (int i = 0; i < 10; ++i)
-            m_insColumn.bindUtf8(i + 2, c.texts[i]);
+            m_insColumn.bindText(i + 2, c.texts[i]);
         m_insColumn.bindInt(12, c.order);
         m_insColumn.bindInt(13, c.precision);
         m_insColumn.bindInt(14, c.scale);
         if (!m_insColumn.step()) {
             QVariantList shown{m_model};
-            for (const QByteArray &t : c.texts)
+            for (const QString &t : c.texts)
                 shown << text(t);
             shown << c.order << c.precision << c.scale;
             const QString statement = m_insColumn.displayText(shown);
@@ -616,10 +658,7 @@ public:
     }
 
 private:
-    static QVariant text(const QByteArray &utf8)
-    {
-        return utf8.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QString::fromUtf8(utf8));
-    }
+    static QVariant text(const QString &t) { return t.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t); }
 
     bool deleteRow(NativeStatement &del, qint64 row)
     {
@@ -631,7 +670,7 @@ private:
         return true;
     }
 
-    bool markPrimaryKeys(const QHash<QString, int> &firstColumnById)
+    bool markPrimaryKeys(const ColumnIdIndex &firstColumnById)
     {
         if (m_primaryKeyRefs.isEmpty())
             return true;
@@ -644,7 +683,7 @@ private:
             if (group == byKey.constEnd())
                 continue;
             for (int k : group.value()) {
-                const int index = firstColumnById.value(m_keyColumns[k].columnId.toLower(), -1);
+                const int index = firstColumnById.first(m_keyColumns[k].columnId);
                 const qint64 row = index >= 0 ? m_columnRows.value(index, -1) : -1;
                 // A key column whose row a later column of the same code replaced keeps nothing.
                 if (row < 0)
@@ -694,7 +733,6 @@ private:
     QSqlDatabase m_db;
     NativeStatement m_insTable, m_delTable, m_insColumn, m_delColumn;
     QString m_model;
-    QByteArray m_model8;
     bool m_open = false;
     QList<qint64> m_tableRows, m_columnRows; // by index; -1 once replaced
     int m_tableCount = 0;
@@ -704,16 +742,18 @@ private:
 };
 
 // Tables handed from the reading thread to the writing one.
+// Tables are handed over a few at a time, so that waking the writer costs little.
 class BatchQueue {
 public:
     void push(PreparedBatch &&b)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_items.push_back(std::move(b));
-        m_cv.notify_one();
+        m_pending.push_back(std::move(b));
+        if (m_pending.size() >= 32)
+            flush();
     }
     void close()
     {
+        flush();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = true;
         m_cv.notify_one();
@@ -730,6 +770,20 @@ public:
     }
 
 private:
+    void flush()
+    {
+        if (m_pending.empty())
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const bool wasEmpty = m_items.empty();
+        for (auto &b : m_pending)
+            m_items.push_back(std::move(b));
+        m_pending.clear();
+        if (wasEmpty)
+            m_cv.notify_one();
+    }
+
+    std::deque<PreparedBatch> m_pending; // the reading thread's own, not yet handed over
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<PreparedBatch> m_items;

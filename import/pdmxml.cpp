@@ -11,7 +11,13 @@
 
 namespace {
 
-bool is(QByteArrayView name, const char *lower) { return qstrnicmp(name.data(), name.size(), lower, -1) == 0; }
+bool is(QByteArrayView name, const char *lower)
+{
+    // Most names differ in their first letter: decide those without the full comparison.
+    if (name.isEmpty() || (name.front() | 0x20) != lower[0])
+        return false;
+    return qstrnicmp(name.data(), name.size(), lower, -1) == 0;
+}
 
 QString text(const QByteArray &utf8) { return QString::fromUtf8(utf8); }
 
@@ -347,7 +353,7 @@ private:
         m_capDepth = depth;
         m_capKinds = kind;
         m_capPackage = package;
-        m_capText.clear();
+        m_capText.resize(0); // keeps its capacity for the next element
     }
 
     void endCapture()
