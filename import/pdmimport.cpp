@@ -402,6 +402,22 @@ private:
     QHash<QString, int> m_text;
 };
 
+// Texts trimmed as they are stored and codes upper-cased, in place. Needs no
+// state, so it can run on the reading thread.
+void normalizeTexts(TableBatch &b)
+{
+    for (columnRec &c : b.columns) {
+        c.code = storedString(upperAZ(c.code));
+        c.dataType = storedString(upperAZ(c.dataType));
+        c.name = storedString(c.name);
+        c.length = storedString(c.length);
+        c.mandatory = storedString(c.mandatory);
+        c.listOfValues = storedString(c.listOfValues);
+        c.comment = storedString(c.comment);
+        c.defaultValue = storedString(c.defaultValue);
+    }
+}
+
 // Tables and columns are numbered in the order they are written; everything
 // that needs a look-up by code or id is decided here, so that the writer only
 // stores rows.
@@ -745,7 +761,7 @@ private:
 // Tables are handed over a few at a time, so that waking the writer costs little.
 class BatchQueue {
 public:
-    void push(PreparedBatch &&b)
+    void push(TableBatch &&b)
     {
         m_pending.push_back(std::move(b));
         if (m_pending.size() >= 32)
@@ -759,7 +775,7 @@ public:
         m_cv.notify_one();
     }
     // Waits for the next tables; false once the queue is closed and empty.
-    bool popAll(std::deque<PreparedBatch> &out)
+    bool popAll(std::deque<TableBatch> &out)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_cv.wait(lock, [&] { return !m_items.empty() || m_closed; });
@@ -783,10 +799,10 @@ private:
             m_cv.notify_one();
     }
 
-    std::deque<PreparedBatch> m_pending; // the reading thread's own, not yet handed over
+    std::deque<TableBatch> m_pending; // the reading thread's own, not yet handed over
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    std::deque<PreparedBatch> m_items;
+    std::deque<TableBatch> m_items;
     bool m_closed = false;
 };
 
@@ -882,15 +898,19 @@ ImportResult writepdminfo(const QSqlDatabase &db, const ImportRequest &request)
         BatchQueue queue;
         XmlModelRead x;
         std::thread reader([&] {
-            x = readXmlModelStreaming(request.path, buf, [&](TableBatch &&b) { queue.push(prep.batch(b)); },
+            x = readXmlModelStreaming(request.path, buf,
+                                      [&](TableBatch &&b) {
+                                          normalizeTexts(b); // the half of the preparing that needs no order
+                                          queue.push(std::move(b));
+                                      },
                                       request.progress);
             queue.close();
         });
-        std::deque<PreparedBatch> batches;
+        std::deque<TableBatch> batches;
         while (queue.popAll(batches)) {
-            for (const PreparedBatch &b : batches)
+            for (const TableBatch &b : batches)
                 if (writing)
-                    writing = writer.addBatch(b);
+                    writing = writer.addBatch(prep.batch(b));
             batches.clear();
         }
         reader.join();
