@@ -8,8 +8,12 @@
 #include "common/apppaths.h"
 #include "common/htmlview.h"
 #include "common/prompter.h"
+#include "import/Unit_ImportPDM.h"
+#include "import/Unit_checkpdm.h"
 #include "import/Unit_waiting.h"
+#include "import/changecheck.h"
 #include "import/jobs.h"
+#include "import/modelbuffer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +44,20 @@
 namespace {
 constexpr int kIconRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole;
+
+// The model-file dialog of the import and of the XML test.
+const QString kOpenPdmTitle = QStringLiteral("打开*.PDM(支持同时打开多个文件)");
+const QString kPdmFilter = QStringLiteral("power designer file (*.pdm)");
+const QString kChooseProject = QStringLiteral("请您选择项目目录!");
+
+// Depth of a tree node: 0 for a project, 1 for a model, 2 for a diagram.
+int nodeLevel(const QTreeWidgetItem *node)
+{
+    int level = -1;
+    for (const QTreeWidgetItem *n = node; n; n = n->parent())
+        ++level;
+    return level;
+}
 
 QAction *makeAction(QWidget *owner, QMenu *menu, const char *name, const QString &caption)
 {
@@ -92,6 +110,14 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
     Timer1->start();
 
     registerJob(JobInitLoad, [this](JobContext &ctx) { FormInitLoad(ctx); });
+    registerJob(JobImport, [this](JobContext &ctx) { importJob(ctx); });
+    connect(pdm1, &QAction::triggered, this, &Tfrmmain::pdm1Click);
+    connect(pdm2, &QAction::triggered, this, &Tfrmmain::pdm2Click);
+    connect(btn_pdm_open, &QToolButton::clicked, this, &Tfrmmain::btn_pdm_openClick);
+    connect(popReInput, &QAction::triggered, this, &Tfrmmain::popReInputClick);
+    connect(popDel, &QAction::triggered, this, &Tfrmmain::popDelClick);
+    connect(NCheckChanged, &QAction::triggered, this, &Tfrmmain::NCheckChangedClick);
+    connect(NCheckPdmFiles, &QAction::triggered, this, &Tfrmmain::NCheckPdmFilesClick);
 
     // Placed at the top-left corner, sized to the screen, maximised.
     if (QScreen *s = QGuiApplication::primaryScreen()) {
@@ -102,7 +128,11 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
     pop_projectPopup();
 }
 
-Tfrmmain::~Tfrmmain() { unregisterJob(JobInitLoad); }
+Tfrmmain::~Tfrmmain()
+{
+    unregisterJob(JobInitLoad);
+    unregisterJob(JobImport);
+}
 
 void Tfrmmain::buildMenus()
 {
@@ -385,6 +415,10 @@ void Tfrmmain::FormActivate()
 
     runJobModal(this, JobInitLoad);
 
+    // Model files changed on disk since they were read are offered for re-reading.
+    if (!findChangedModels(catalog::db()).isEmpty())
+        showChangedModels();
+
     if (Rtreegrps->topLevelItemCount() > 0)
         Rtreegrps->setCurrentItem(Rtreegrps->topLevelItem(0));
 }
@@ -406,6 +440,32 @@ void Tfrmmain::FormInitLoad(JobContext &ctx)
     });
 }
 
+// The import job: reads the file, registers the model when it has no id yet
+// (on the user-interface thread, whose connection the registration uses, so
+// that the re-import question can be asked there), then writes the model.
+void Tfrmmain::importJob(JobContext &ctx)
+{
+    m_lastImport = ImportResult{};
+    if (!ctx.db.isOpen()) {
+        m_lastImport.error = ctx.dbError;
+        return;
+    }
+    ImportRequest req;
+    req.modelId = ctx.params->jobText1;
+    req.path = ctx.params->jobText2;
+    req.projectId = ctx.params->jobText4;
+    req.statusFn = [this](const QString &text) { JobContext::postToUi(this, [this, text] { setStatusText(text); }); };
+    const QString projectId = req.projectId;
+    // The look-up (and the re-read question) runs on the user-interface thread,
+    // which owns the shared connection; a new model's row is written with its content.
+    req.lookupFn = [this, projectId](const QString &path) {
+        QString id;
+        JobContext::runOnUi(this, [&] { id = findModelForImport(catalog::db(), path, projectId); });
+        return id;
+    };
+    m_lastImport = writepdminfo(ctx.db, req);
+}
+
 void Tfrmmain::Timer1Timer()
 {
     // The version check starts here once its part of the program exists.
@@ -415,6 +475,14 @@ void Tfrmmain::Timer1Timer()
 // ---- tree ----------------------------------------------------------------------------
 
 QString Tfrmmain::nodeId(QTreeWidgetItem *node) const { return node ? node->data(0, kIdRole).toString() : QString(); }
+
+QString Tfrmmain::selectedProjectId() const
+{
+    QTreeWidgetItem *node = Rtreegrps->currentItem();
+    while (node && node->parent())
+        node = node->parent();
+    return nodeId(node);
+}
 
 void Tfrmmain::rebuildProjectTree()
 {
@@ -512,6 +580,120 @@ void Tfrmmain::movePanelSearchBar()
     // The search bar sits in the tool band's layout; the suggestion list follows the search box.
     const QPoint p = searchKey->mapTo(this, QPoint(2, searchKey->height() + 5));
     ListPop->move(p);
+}
+
+// ---- import ----------------------------------------------------------------------------
+
+void Tfrmmain::pdm1Click()
+{
+    if (selectedProjectId().isEmpty()) {
+        appMessageBox(kChooseProject, msgbox::IconInformation);
+        return;
+    }
+    // Each file is imported to its end, waiting window included, before the next one starts.
+    const QStringList files = prompter()->openFiles(kOpenPdmTitle, kPdmFilter, QString());
+    for (const QString &file : files)
+        readFile(file);
+}
+
+void Tfrmmain::readFile(const QString &path)
+{
+    const QString projectId = selectedProjectId();
+    if (projectId.isEmpty()) {
+        appMessageBox(kChooseProject, msgbox::IconInformation);
+        return;
+    }
+    // The job reads the file once: a file that is not well-formed is reported
+    // there and never registered; a known file asks before it is read again.
+    runJobModal(this, JobImport, QString(), path, QString(), projectId);
+    rebuildProjectTree();
+}
+
+void Tfrmmain::popReInputClick()
+{
+    QTreeWidgetItem *node = Rtreegrps->currentItem();
+    if (nodeLevel(node) != 1)
+        return;
+    if (node->data(0, kIconRole).toInt() == ModelNodeData::FromDatabase) {
+        appMessageBox(QStringLiteral("该字典从数据库直接读入，不能进行刷新。请重新导入!"), msgbox::IconInformation);
+        return;
+    }
+    const QString modelId = nodeId(node);
+    const QString path = modelFilePath(catalog::db(), modelId);
+    const QString projectId = nodeId(node->parent());
+    if (prompter()->messageBox(QStringLiteral("提示"), QStringLiteral("确认刷新重新入库吗?"),
+                               msgbox::OkCancel | msgbox::IconInformation)
+        != msgbox::IdOk)
+        return;
+    runJobModal(this, JobImport, modelId, path, QString(), projectId);
+    // The rebuilt tree brings the model's diagrams up to date.
+    rebuildProjectTree();
+    PageControlMain->setCurrentWidget(TabSheetPdm);
+    while (PageControl_favor->count() > 0) {
+        QWidget *page = PageControl_favor->widget(0);
+        PageControl_favor->removeTab(0);
+        page->deleteLater();
+    }
+}
+
+void Tfrmmain::popDelClick()
+{
+    QTreeWidgetItem *node = Rtreegrps->currentItem();
+    if (nodeLevel(node) != 1)
+        return;
+    if (prompter()->messageBox(QStringLiteral("提示"),
+                               QStringLiteral("该删除不会真正删除pdm文件,只会清除该pdm在数据中的信息,确认吗?"),
+                               msgbox::OkCancel | msgbox::IconInformation)
+        != msgbox::IdOk)
+        return;
+    deletePdm(catalog::db(), nodeId(node));
+    RzListView_PdmDtl->clear();
+    // The model's project stays selected, ready for the next import.
+    Rtreegrps->setCurrentItem(node->parent());
+    rebuildProjectTree();
+}
+
+void Tfrmmain::showImportDialog()
+{
+    TfrmImportPDM dlg(this, [this] { pdm1Click(); });
+    dlg.exec();
+}
+
+void Tfrmmain::btn_pdm_openClick() { showImportDialog(); }
+
+void Tfrmmain::pdm2Click() { showImportDialog(); }
+
+// ---- changed and faulty model files ----------------------------------------------------
+
+void Tfrmmain::showChangedModels()
+{
+    Tfrmcheckpdm dlg(this, [this] { rebuildProjectTree(); });
+    dlg.exec();
+}
+
+void Tfrmmain::NCheckChangedClick()
+{
+    if (findChangedModels(catalog::db()).isEmpty()) {
+        appMessageBox(QStringLiteral("没有要更新的文件!"), msgbox::IconInformation);
+        return;
+    }
+    showChangedModels();
+}
+
+void Tfrmmain::NCheckPdmFilesClick()
+{
+    // Only tests the files: nothing is imported.
+    const QStringList files = prompter()->openFiles(kOpenPdmTitle, kPdmFilter, QString());
+    for (const QString &file : files) {
+        ModelBuffer scratch;
+        const ModelRead read = readModel(file, scratch);
+        if (read.status == ModelRead::Ok)
+            continue;
+        const QString why = read.status == ModelRead::NotWellFormed
+            ? read.xmlError.toString()
+            : QStringLiteral("读取pdm文件错误,可能文件丢失或者被占用!");
+        appMessageBox(QStringLiteral("错误信息:") + why, msgbox::IconInformation);
+    }
 }
 
 // ---- closing -------------------------------------------------------------------------

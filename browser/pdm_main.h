@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include "browser/projecttree.h"
+#include "import/pdmimport.h"
 
 class HtmlView;
 class QAction;
@@ -97,10 +98,26 @@ public:
     void fillDbSrcCombo(const QStringList &names);
     void setStatusText(const QString &text);
     QString nodeId(QTreeWidgetItem *node) const;
+    // The project at or above the selected node; empty with no node selected.
+    QString selectedProjectId() const;
     void pop_projectPopup();
     void movePanelSearchBar();
 
+    // Outcome of the last import job (job 0) this window ran.
+    const ImportResult &lastImport() const { return m_lastImport; }
+
 public slots:
+    // Model import, refresh, deletion and the import dialog.
+    void pdm1Click();
+    void readFile(const QString &path);
+    void popReInputClick();
+    void popDelClick();
+    void btn_pdm_openClick();
+    void pdm2Click();
+    // Model files changed on disk, and files tested for XML errors.
+    void NCheckChangedClick();
+    void NCheckPdmFilesClick();
+
     void N5Click();
     void ToolButton1Click();
     void FormActivate();
@@ -118,7 +135,11 @@ private:
     void buildBody();
     void buildPopups();
     void FormInitLoad(struct JobContext &ctx);
+    void importJob(struct JobContext &ctx);
+    void showChangedModels();
+    void showImportDialog();
     bool FormCloseQuery();
     bool m_activated = false;
     bool m_activationQueued = false;
+    ImportResult m_lastImport; // written by the worker while the waiting window is up
 };

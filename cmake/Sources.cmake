@@ -26,6 +26,8 @@ set(UI_SOURCES
   common/widgetprompter.cpp
   common/htmlview.cpp
   import/Unit_waiting.cpp
+  import/Unit_ImportPDM.cpp
+  import/Unit_checkpdm.cpp
   browser/pdm_main.cpp
   app/singleinstance.cpp
   app/appstart.cpp

@@ -206,7 +206,8 @@ private slots:
         QDir().mkpath(dir);
         writeFile(dir + "/here.pdm", "<x/>");
         seedCatalog({"INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P')",
-                     "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_1', 'here.pdm', 1, '" + dir + "')",
+                     "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR, PDM_EDIT_DATE) VALUES ('LOCAL_1', 'here.pdm', 1, '" + dir + "', '"
+                         + fileModifiedTime(dir + "/here.pdm").toString("yyyy-MM-dd hh:mm:ss") + "')",
                      "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_2', 'gone.pdm', 1, '" + dir + "')",
                      "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_3', 'prod', 1, NULL)",
                      "INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1', 'P1-D1', 'Pkg-Diagram')"});

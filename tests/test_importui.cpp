@@ -1,0 +1,640 @@
+#include "testenv.h"
+
+#include "app/Unit_app.h"
+#include "app/config.h"
+#include "browser/pdm_main.h"
+#include "catalog/Unit_dm.h"
+#include "common/PubUtils.h"
+#include "common/prompter.h"
+#include "import/Unit_ImportPDM.h"
+#include "import/Unit_checkpdm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+const QString kChooseProject = QStringLiteral("请您选择项目目录!");
+const QString kNothingChanged = QStringLiteral("没有要更新的文件!");
+const QString kUpdated = QStringLiteral("更新完毕!");
+const QString kFromDbLater = QStringLiteral("从数据库直接导入的功能将在以后的版本中提供。");
+const QStringList kModelTables = {"TABLE_INFO", "TABLE_FIELDS", "PDM_INFO", "PDM_PHYSICALDIAGRAMS", "PDM_PDIAGRAMS_TABLE"};
+
+QString reimportQuestion(const QString &path)
+{
+    return QStringLiteral("文件'") + path
+        + QStringLiteral("'已经被读取过,确认将该文件重新入库吗(重新入库就是将该PDM文件重新读入本地数据库中)?");
+}
+
+// Runs fn once a modal window of type T is up (polled from the event loop, so
+// that it also finds windows shown from inside other modal loops). Gives up
+// after ten seconds.
+template <typename T>
+void onModal(std::function<void(T *)> fn)
+{
+    auto *poll = new QTimer;
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, fn] {
+        T *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dlg && clock->elapsed() < 10000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        if (dlg)
+            fn(dlg);
+    });
+    poll->start();
+}
+
+int modelRows(const QString &table, const QString &modelId)
+{
+    return queryScalar(catalog::db(), "SELECT COUNT(*) FROM " + table + " WHERE PDM_ID=?", {modelId}).toInt();
+}
+
+int modelCount() { return queryScalar(catalog::db(), "SELECT COUNT(*) FROM PDM_INFO").toInt(); }
+
+bool setModified(const QString &path, const QDateTime &when)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+// Ids of the child nodes of a project node, in tree order.
+QStringList childIds(const QTreeWidgetItem *node)
+{
+    QStringList ids;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        ids << node->child(i)->data(0, Qt::UserRole).toString();
+    return ids;
+}
+} // namespace
+
+class TestImportUi : public QObject {
+    Q_OBJECT
+    ScriptedPrompter m_prompts;
+    std::unique_ptr<QTemporaryDir> m_files;
+
+    // Opens the main window as the program does and forgets what its start-up showed.
+    std::unique_ptr<Tfrmmain> openWindow()
+    {
+        if (!startup::prepareProgramFolder())
+            qWarning("program folder not ready");
+        std::unique_ptr<Tfrmmain> w(new Tfrmmain);
+        w->show();
+        if (!QTest::qWaitFor([&w] { return w->activationDone() && !QApplication::activeModalWidget(); }, 10000))
+            qWarning("start-up sequence did not finish");
+        m_prompts.shown.clear();
+        return w;
+    }
+
+    // A copy of a fixture model file in this test's own folder (tests change files and their times).
+    QString modelFile(const QString &name, const QString &fixture = QStringLiteral("pdm/rules.pdm"))
+    {
+        const QString path = QDir::toNativeSeparators(m_files->filePath(name));
+        QFile::remove(path);
+        if (!QFile::copy(testenv::fixture(fixture), path))
+            qWarning("cannot copy the fixture");
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+
+    QString writeModelFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir::toNativeSeparators(m_files->filePath(name));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            qWarning("cannot write the model file");
+        return path;
+    }
+
+    QByteArray truncatedModel()
+    {
+        QFile f(testenv::fixture("pdm/rules.pdm"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray all = f.readAll();
+        return all.left(all.size() / 2);
+    }
+
+    // Adds a project row, reloads the tree and selects the project's node.
+    QTreeWidgetItem *addProject(Tfrmmain *w, int id, const QString &name)
+    {
+        QSqlQuery q(catalog::db());
+        q.prepare("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (?, ?)");
+        q.addBindValue(id);
+        q.addBindValue(name);
+        if (!q.exec())
+            qWarning("cannot add the project");
+        w->rebuildProjectTree();
+        QTreeWidgetItem *node = projectNode(w, QString::number(id));
+        w->Rtreegrps->setCurrentItem(node);
+        return node;
+    }
+
+    static QTreeWidgetItem *projectNode(Tfrmmain *w, const QString &id)
+    {
+        for (int i = 0; i < w->Rtreegrps->topLevelItemCount(); ++i)
+            if (w->nodeId(w->Rtreegrps->topLevelItem(i)) == id)
+                return w->Rtreegrps->topLevelItem(i);
+        return nullptr;
+    }
+
+    static QTreeWidgetItem *modelNode(Tfrmmain *w, const QString &modelId)
+    {
+        for (int i = 0; i < w->Rtreegrps->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *p = w->Rtreegrps->topLevelItem(i);
+            for (int k = 0; k < p->childCount(); ++k)
+                if (w->nodeId(p->child(k)) == modelId)
+                    return p->child(k);
+        }
+        return nullptr;
+    }
+
+    // Imports files through the menu entry, as chosen in one file dialog.
+    void importFiles(Tfrmmain *w, const QStringList &paths)
+    {
+        m_prompts.fileAnswers << paths;
+        w->pdm1->trigger();
+    }
+
+private slots:
+    void init()
+    {
+        m_prompts = ScriptedPrompter();
+        setPrompter(&m_prompts);
+        testenv::resetProgramDir();
+        m_files = std::make_unique<QTemporaryDir>(testenv::root() + "/files-XXXXXX");
+    }
+    void cleanup()
+    {
+        catalog::closeCatalog();
+        setPrompter(nullptr);
+        m_files.reset();
+    }
+
+    void selectedProjectIsTheNodeAtOrAboveTheSelection_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("project");
+        QTest::newRow("nothing selected") << -1 << "";
+        QTest::newRow("project node") << 0 << "7";
+        QTest::newRow("model node") << 1 << "7";
+        QTest::newRow("diagram node") << 2 << "7";
+    }
+
+    void selectedProjectIsTheNodeAtOrAboveTheSelection()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, project);
+        Tfrmmain w;
+        w.applyProjectTree({ProjectNodeData{"3", "First", {}},
+                            ProjectNodeData{"7", "Second", {ModelNodeData{"LOCAL_1", "m.pdm", 0, {DiagramNodeData{"-D", "D"}}}}}});
+        QTreeWidgetItem *node = level >= 0 ? w.Rtreegrps->topLevelItem(1) : nullptr;
+        for (int i = 0; i < level; ++i)
+            node = node->child(0);
+        w.Rtreegrps->setCurrentItem(node);
+        QCOMPARE(w.selectedProjectId(), project);
+    }
+
+    void importNeedsAProject_data()
+    {
+        QTest::addColumn<bool>("projectExists");
+        QTest::addColumn<bool>("throughDialog");
+        QTest::newRow("no project, menu entry") << false << false;
+        QTest::newRow("project not selected, menu entry") << true << false;
+        QTest::newRow("no project, file button of the import dialog") << false << true;
+    }
+
+    void importNeedsAProject()
+    {
+        QFETCH(bool, projectExists);
+        QFETCH(bool, throughDialog);
+        auto w = openWindow();
+        if (projectExists)
+            addProject(w.get(), 1, "P");
+        w->Rtreegrps->setCurrentItem(nullptr);
+        m_prompts.fileAnswers << QStringList{modelFile("rules.pdm")};
+        if (throughDialog) {
+            onModal<TfrmImportPDM>([](TfrmImportPDM *d) {
+                d->btnFile->click();
+                d->btnClose->click();
+            });
+            w->pdm2->trigger();
+        } else {
+            w->pdm1->trigger();
+        }
+        QCOMPARE(m_prompts.messages(), QStringList{kChooseProject});
+        QCOMPARE(int(m_prompts.shown.size()), 1); // no file dialog
+        QCOMPARE(modelCount(), 0);
+    }
+
+    void importsChosenFilesIntoSelectedProject_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("one file") << QStringList{"rules.pdm"};
+        QTest::newRow("two files in one choice, in the dialog's order") << QStringList{"zeta.pdm", "alpha.pdm"};
+    }
+
+    void importsChosenFilesIntoSelectedProject()
+    {
+        QFETCH(QStringList, files);
+        auto w = openWindow();
+        addProject(w.get(), 1, "Other");
+        addProject(w.get(), 2, "Sales");
+        QStringList paths;
+        for (const QString &f : files)
+            paths << modelFile(f);
+        importFiles(w.get(), paths);
+
+        QCOMPARE(m_prompts.shown.first().kind, PromptRequest::OpenFiles);
+        QCOMPARE(m_prompts.shown.first().title, QStringLiteral("打开*.PDM(支持同时打开多个文件)"));
+        QCOMPARE(m_prompts.shown.first().filter, QStringLiteral("power designer file (*.pdm)"));
+        QCOMPARE(m_prompts.messages(), QStringList());
+        QVERIFY(w->lastImport().ok);
+
+        QSqlQuery q(catalog::db());
+        QVERIFY(q.exec("SELECT PDM_ID, PDM_FILE, LOCAL_DIR, PROJECT_ID FROM PDM_INFO ORDER BY PDM_ID"));
+        QStringList ids, names;
+        while (q.next()) {
+            ids << q.value(0).toString();
+            names << q.value(1).toString();
+            QCOMPARE(q.value(2).toString(), QDir::toNativeSeparators(m_files->path()));
+            QCOMPARE(q.value(3).toString(), QStringLiteral("2"));
+            QCOMPARE(modelRows("TABLE_INFO", ids.last()), 4);
+            QVERIFY(modelRows("TABLE_FIELDS", ids.last()) > 0);
+        }
+        QCOMPARE(names, files);
+        // The tree shows the models under the selected project only (in its own order).
+        QStringList shownIds = childIds(projectNode(w.get(), "2"));
+        shownIds.sort();
+        QCOMPARE(shownIds, ids);
+        QCOMPARE(childIds(projectNode(w.get(), "1")), QStringList());
+        QCOMPARE(modelNode(w.get(), ids.first())->text(0), files.first());
+        QTRY_COMPARE(w->StatusPanel0->text(), QStringLiteral("入库结束"));
+    }
+
+    void sameFileInTwoProjectsGivesTwoModels()
+    {
+        auto w = openWindow();
+        const QString path = modelFile("rules.pdm");
+        addProject(w.get(), 1, "A");
+        importFiles(w.get(), {path});
+        addProject(w.get(), 2, "B");
+        importFiles(w.get(), {path});
+        QCOMPARE(m_prompts.messages(), QStringList());
+        QCOMPARE(childIds(projectNode(w.get(), "1")).size(), 1);
+        QCOMPARE(childIds(projectNode(w.get(), "2")).size(), 1);
+        QVERIFY(childIds(projectNode(w.get(), "1")) != childIds(projectNode(w.get(), "2")));
+    }
+
+    void reimportAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("tablesAfter");
+        QTest::newRow("Cancel leaves the catalog unchanged") << int(msgbox::IdCancel) << 3;
+        QTest::newRow("OK reads the file again into the same model") << int(msgbox::IdOk) << 4;
+    }
+
+    void reimportAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, tablesAfter);
+        auto w = openWindow();
+        addProject(w.get(), 1, "P");
+        const QString path = modelFile("rules.pdm");
+        importFiles(w.get(), {path});
+        const QString id = w->lastImport().modelId;
+        QVERIFY(!id.isEmpty());
+        // A change of the catalog that a new read would undo.
+        QSqlQuery del(catalog::db());
+        QVERIFY(del.exec("DELETE FROM TABLE_INFO WHERE TABLE_NAME='ORDERS'"));
+        QCOMPARE(modelRows("TABLE_INFO", id), 3);
+
+        m_prompts.shown.clear();
+        m_prompts.messageAnswers << answer;
+        importFiles(w.get(), {path});
+        QCOMPARE(m_prompts.messages(), QStringList{reimportQuestion(path)});
+        QCOMPARE(m_prompts.shown.last().flags, unsigned(msgbox::OkCancel | msgbox::IconInformation));
+        QCOMPARE(modelCount(), 1);
+        QCOMPARE(queryScalar(catalog::db(), "SELECT PDM_ID FROM PDM_INFO"), id);
+        QCOMPARE(modelRows("TABLE_INFO", id), tablesAfter);
+        QCOMPARE(w->lastImport().declined, answer == msgbox::IdCancel);
+    }
+
+    void fileThatCannotBeReadIsNotRegistered_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("truncated XML") << "truncated" << false;
+        QTest::newRow("empty file") << "empty" << false;
+        QTest::newRow("text form is imported") << "text" << true;
+    }
+
+    void fileThatCannotBeReadIsNotRegistered()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, imported);
+        auto w = openWindow();
+        addProject(w.get(), 1, "P");
+        QString path;
+        if (kind == "truncated")
+            path = writeModelFile("broken.pdm", truncatedModel());
+        else if (kind == "empty")
+            path = writeModelFile("empty.pdm", QByteArray());
+        else
+            path = modelFile("old.pdm", "textform/model.pdm");
+        importFiles(w.get(), {path});
+        QCOMPARE(modelCount(), imported ? 1 : 0);
+        QCOMPARE(childIds(projectNode(w.get(), "1")).size(), imported ? 1 : 0);
+        // The reason is shown to the user; a good file shows nothing.
+        QCOMPARE(m_prompts.messages().isEmpty(), imported);
+        if (imported)
+            QVERIFY(modelRows("TABLE_INFO", w->lastImport().modelId) > 0);
+    }
+
+    void refreshReadsTheModelAgain_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("OK") << int(msgbox::IdOk);
+        QTest::newRow("Cancel") << int(msgbox::IdCancel);
+    }
+
+    void refreshReadsTheModelAgain()
+    {
+        QFETCH(int, answer);
+        const bool ok = answer == msgbox::IdOk;
+        auto w = openWindow();
+        addProject(w.get(), 1, "P");
+        importFiles(w.get(), {modelFile("rules.pdm")});
+        const QString id = w->lastImport().modelId;
+        QSqlQuery del(catalog::db());
+        QVERIFY(del.exec("DELETE FROM TABLE_INFO"));
+        w->PageControl_favor->addTab(new QWidget, "ORDERS");
+        w->PageControl_favor->addTab(new QWidget, "CUSTOMER");
+        w->PageControlMain->setCurrentIndex(0);
+        w->Rtreegrps->setCurrentItem(modelNode(w.get(), id));
+
+        m_prompts.shown.clear();
+        m_prompts.messageAnswers << answer;
+        w->popReInput->trigger();
+        QCOMPARE(m_prompts.messages(), QStringList{"确认刷新重新入库吗?"});
+        QCOMPARE(m_prompts.shown.last().title, QStringLiteral("提示"));
+        QCOMPARE(m_prompts.shown.last().flags, unsigned(msgbox::OkCancel | msgbox::IconInformation));
+        QCOMPARE(modelRows("TABLE_INFO", id), ok ? 4 : 0);
+        QCOMPARE(modelCount(), 1);
+        QCOMPARE(w->PageControl_favor->count(), ok ? 0 : 2);
+        QCOMPARE(w->PageControlMain->currentWidget(), ok ? w->TabSheetPdm : w->tabSheetProject);
+    }
+
+    void refreshRefusedForModelReadFromDatabase()
+    {
+        auto w = openWindow();
+        addProject(w.get(), 1, "P");
+        QSqlQuery ins(catalog::db());
+        QVERIFY(ins.exec("INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_1', 'prod', 1, NULL)"));
+        w->rebuildProjectTree();
+        QTreeWidgetItem *node = modelNode(w.get(), "LOCAL_1");
+        QVERIFY(node);
+        QCOMPARE(node->data(0, Qt::UserRole + 1).toInt(), 12);
+        w->Rtreegrps->setCurrentItem(node);
+        w->popReInput->trigger();
+        QCOMPARE(m_prompts.messages(), QStringList{"该字典从数据库直接读入，不能进行刷新。请重新导入!"});
+        QVERIFY(queryScalar(catalog::db(), "SELECT TABULORIX_READ_DATE FROM PDM_INFO WHERE PDM_ID='LOCAL_1'").isEmpty());
+    }
+
+    void deleteClearsTheModelButNotItsFile_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("OK") << int(msgbox::IdOk);
+        QTest::newRow("Cancel") << int(msgbox::IdCancel);
+    }
+
+    void deleteClearsTheModelButNotItsFile()
+    {
+        QFETCH(int, answer);
+        const bool ok = answer == msgbox::IdOk;
+        auto w = openWindow();
+        addProject(w.get(), 1, "P");
+        const QString path = modelFile("rules.pdm");
+        importFiles(w.get(), {path});
+        const QString id = w->lastImport().modelId;
+        for (const QString &t : kModelTables)
+            QVERIFY2(modelRows(t, id) > 0, qPrintable(t));
+        new QTreeWidgetItem(w->RzListView_PdmDtl, {"ORDERS", "Orders"});
+        w->Rtreegrps->setCurrentItem(modelNode(w.get(), id));
+
+        m_prompts.shown.clear();
+        m_prompts.messageAnswers << answer;
+        w->popDel->trigger();
+        QCOMPARE(m_prompts.messages(), QStringList{"该删除不会真正删除pdm文件,只会清除该pdm在数据中的信息,确认吗?"});
+        QCOMPARE(m_prompts.shown.last().flags, unsigned(msgbox::OkCancel | msgbox::IconInformation));
+        for (const QString &t : kModelTables)
+            QVERIFY2((modelRows(t, id) == 0) == ok, qPrintable(t));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(childIds(projectNode(w.get(), "1")).size(), ok ? 0 : 1);
+        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), ok ? 0 : 1);
+        if (ok)
+            QCOMPARE(w->selectedProjectId(), QStringLiteral("1"));
+    }
+
+    void changedFilesAreListedAndReadAgain()
+    {
+        auto w = openWindow();
+        addProject(w.get(), 1, "Sales");
+        const QDateTime before(QDate(2024, 5, 6), QTime(10, 20, 30));
+        const QDateTime after = before.addSecs(3600);
+        const QStringList paths = {modelFile("a.pdm"), modelFile("b.pdm")};
+        for (const QString &p : paths)
+            QVERIFY(setModified(p, before));
+        importFiles(w.get(), paths);
+        QCOMPARE(modelCount(), 2);
+
+        w->NCheckChanged->trigger();
+        QCOMPARE(m_prompts.messages(), QStringList{kNothingChanged});
+
+        for (const QString &p : paths)
+            QVERIFY(setModified(p, after));
+        // A project added behind the tree's back shows once the tree is rebuilt after the re-read.
+        QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (5, 'Later')");
+        m_prompts.shown.clear();
+        QList<QStringList> rows;
+        QStringList headers;
+        QList<int> widths;
+        bool closedByReread = false;
+        onModal<Tfrmcheckpdm>([&](Tfrmcheckpdm *d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("PDM文件更新检查"));
+            for (int c = 0; c < d->ListView1->columnCount(); ++c) {
+                headers << d->ListView1->headerItem()->text(c);
+                widths << d->ListView1->columnWidth(c);
+            }
+            for (int r = 0; r < d->ListView1->topLevelItemCount(); ++r) {
+                QTreeWidgetItem *it = d->ListView1->topLevelItem(r);
+                rows << QStringList{it->text(0), it->text(1), it->text(2), it->text(3)};
+            }
+            QTest::mouseClick(d->btnReread, Qt::LeftButton);
+            closedByReread = !d->isVisible() && d->result() == QDialog::Accepted;
+        });
+        w->NCheckChanged->trigger();
+
+        QCOMPARE(headers, QStringList({"项目名称", "pdm文件名", "文件修改日期(上次)", "文件修改日期(最近)"}));
+        QCOMPARE(widths, QList<int>({150, 180, 150, 173}));
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows, QList<QStringList>({{"Sales", "a.pdm", "2024-05-06 10:20:30", "2024-05-06 11:20:30"},
+                                           {"Sales", "b.pdm", "2024-05-06 10:20:30", "2024-05-06 11:20:30"}}));
+        QVERIFY(closedByReread);
+        QCOMPARE(m_prompts.messages(), QStringList{kUpdated});
+        QVERIFY(projectNode(w.get(), "5"));
+        QCOMPARE(queryScalar(catalog::db(), "SELECT COUNT(*) FROM PDM_INFO WHERE PDM_EDIT_DATE='2024-05-06 11:20:30'"),
+                 QStringLiteral("2"));
+
+        m_prompts.shown.clear();
+        w->NCheckChanged->trigger();
+        QCOMPARE(m_prompts.messages(), QStringList{kNothingChanged});
+    }
+
+    void startUpOffersChangedFiles()
+    {
+        QString path;
+        {
+            auto w = openWindow();
+            addProject(w.get(), 1, "Sales");
+            path = modelFile("rules.pdm");
+            QVERIFY(setModified(path, QDateTime(QDate(2024, 5, 6), QTime(10, 20, 30))));
+            importFiles(w.get(), {path});
+            QCOMPARE(modelCount(), 1);
+            w->close();
+        }
+        QVERIFY(setModified(path, QDateTime(QDate(2024, 5, 6), QTime(12, 0, 0))));
+        int listed = -1;
+        onModal<Tfrmcheckpdm>([&](Tfrmcheckpdm *d) {
+            listed = d->ListView1->topLevelItemCount();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        auto w = openWindow();
+        QVERIFY(w->activationDone());
+        QCOMPARE(listed, 1);
+        // Closed without re-reading: the file is still changed.
+        QCOMPARE(queryScalar(catalog::db(), "SELECT PDM_EDIT_DATE FROM PDM_INFO"), QStringLiteral("2024-05-06 10:20:30"));
+    }
+
+    void checkPdmFilesReportsXmlErrorsOnly_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<QStringList>("messages"); // "*" stands for the parser's error text
+        QTest::newRow("well-formed file shows nothing") << QStringList{"good"} << QStringList();
+        QTest::newRow("truncated file") << QStringList{"truncated"} << QStringList{"错误信息:*"};
+        QTest::newRow("missing file") << QStringList{"missing"}
+                                      << QStringList{"错误信息:读取pdm文件错误,可能文件丢失或者被占用!"};
+        QTest::newRow("good and truncated chosen together") << QStringList{"good", "truncated", "good"}
+                                                            << QStringList{"错误信息:*"};
+    }
+
+    void checkPdmFilesReportsXmlErrorsOnly()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(QStringList, messages);
+        auto w = openWindow();
+        addProject(w.get(), 1, "P");
+        QStringList paths;
+        for (const QString &k : kinds) {
+            if (k == "good")
+                paths << modelFile("good.pdm");
+            else if (k == "truncated")
+                paths << writeModelFile("broken.pdm", truncatedModel());
+            else
+                paths << m_files->filePath("gone.pdm");
+        }
+        m_prompts.fileAnswers << paths;
+        w->NCheckPdmFiles->trigger();
+        QCOMPARE(m_prompts.shown.first().kind, PromptRequest::OpenFiles);
+        QCOMPARE(m_prompts.shown.first().filter, QStringLiteral("power designer file (*.pdm)"));
+        const QStringList shown = m_prompts.messages();
+        QCOMPARE(shown.size(), messages.size());
+        for (int i = 0; i < shown.size(); ++i) {
+            if (messages[i].endsWith('*')) {
+                QVERIFY2(shown[i].startsWith(messages[i].chopped(1)), qPrintable(shown[i]));
+                QVERIFY2(shown[i].size() > messages[i].size() + 5, qPrintable(shown[i])); // the parser said why
+            } else {
+                QCOMPARE(shown[i], messages[i]);
+            }
+        }
+        QCOMPARE(modelCount(), 0);
+    }
+
+    void importDialogOffersTheSources_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("tool button 导入数据字典") << "btn_pdm_open";
+        QTest::newRow("pop-up entry 导入数据字典") << "pdm2";
+    }
+
+    void importDialogOffersTheSources()
+    {
+        QFETCH(QString, opener);
+        auto w = openWindow();
+        addProject(w.get(), 1, "P");
+        const QString path = modelFile("rules.pdm");
+        QStringList captions;
+        QString title, helpPage;
+        int messagesAfterDbButton = -1, messagesAfterDbLabel = -1;
+        bool closed = false;
+        onModal<TfrmImportPDM>([&](TfrmImportPDM *d) {
+            title = d->windowTitle();
+            for (QObject *o : QList<QObject *>{d->GroupBoxPdm, d->labelFile, d->GroupBoxNoPdm, d->labelReverse,
+                                                d->labelFromDb, d->btnClose})
+                captions << o->property(qobject_cast<QGroupBox *>(o) ? "title" : "text").toString();
+            for (const char *name : {"btnFile", "btnReverse", "btnFromDb", "btnClose"})
+                if (!d->findChild<QAbstractButton *>(name))
+                    captions << QStringLiteral("missing ") + name;
+            QTest::mouseClick(d->btnFromDb, Qt::LeftButton);
+            messagesAfterDbButton = int(m_prompts.messages().size());
+            QTest::mouseClick(d->labelFromDb, Qt::LeftButton);
+            messagesAfterDbLabel = int(m_prompts.messages().size());
+            QTest::mouseClick(d->btnReverse, Qt::LeftButton);
+            helpPage = m_prompts.openedTargets().value(0);
+            m_prompts.fileAnswers << QStringList{path};
+            QTest::mouseClick(d->btnFile, Qt::LeftButton);
+            QTest::mouseClick(d->btnClose, Qt::LeftButton);
+            closed = !d->isVisible();
+        });
+        if (auto *a = w->findChild<QAction *>(opener))
+            a->trigger();
+        else
+            QTest::mouseClick(w->findChild<QToolButton *>(opener), Qt::LeftButton);
+
+        QCOMPARE(title, QStringLiteral("导入数据字典"));
+        QCOMPARE(captions, QStringList({"导入PDM", "从PowerDesigner保存的pdm字典文件导入(*.pdm)", "没有PDM的解决方案",
+                                        "我没有PDM->用PowerDesigner反向工程生成PDM数据字典(推荐)",
+                                        "我没有PDM->用Tabulorix从数据库直接导入(很不推荐)", "关闭"}));
+        QCOMPARE(messagesAfterDbButton, 1);
+        QCOMPARE(messagesAfterDbLabel, 2);
+        QCOMPARE(m_prompts.messages(), QStringList({kFromDbLater, kFromDbLater}));
+        QCOMPARE(helpPage, makerUrl() + "reverse.html");
+        QVERIFY2(QFile::exists(QUrl(helpPage).toLocalFile()), qPrintable(helpPage));
+        // The file button imports into the selected project.
+        QCOMPARE(childIds(projectNode(w.get(), "1")).size(), 1);
+        QVERIFY(closed);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+};
+
+TABULORIX_WIDGET_TEST_MAIN(TestImportUi)
+#include "test_importui.moc"
