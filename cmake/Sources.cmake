@@ -20,6 +20,7 @@ set(CORE_SOURCES
   import/pdmimport.cpp
   import/changecheck.cpp
   browser/projecttree.cpp
+  browser/pagecommands.cpp
 )
 
 set(UI_SOURCES

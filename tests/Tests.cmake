@@ -12,7 +12,15 @@ tabulorix_test(test_importui WIDGETS SOURCES test_importui.cpp)
 tabulorix_test(test_singleinstance SOURCES test_singleinstance.cpp)
 tabulorix_test(test_pdmtext SOURCES test_pdmtext.cpp)
 tabulorix_test(test_rtf SOURCES test_rtf.cpp)
+tabulorix_test(test_pagecommands SOURCES test_pagecommands.cpp)
 
 # The core library must not pull in any Qt Widgets or Gui code.
 add_test(NAME core_links_no_widgets
   COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:tabulorix_core> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_core_no_widgets.cmake)
+
+# These start the programs themselves.
+foreach(t test_cli test_singleinstance)
+  if(TARGET ${t})
+    add_dependencies(${t} tabulorix tabulorix-cli)
+  endif()
+endforeach()

@@ -1,0 +1,50 @@
+#include "browser/pagecommands.h"
+
+#include "common/PubUtils.h"
+
+#include <QStringList>
+
+int PageCommand::toolSlot() const
+{
+    bool ok = false;
+    const int k = toolIndex.toInt(&ok, 10);
+    for (const QChar c : toolIndex)
+        if (!c.isDigit())
+            return 0;
+    return ok ? k : 0;
+}
+
+QString commandTextOf(const QString &address)
+{
+    QStringList parts;
+    splitText(address, QLatin1Char('#'), parts);
+    return parts.size() >= 2 ? parts.at(1) : QString();
+}
+
+PageCommand parsePageCommand(const QString &commandText)
+{
+    PageCommand cmd;
+    QStringList pairs;
+    splitText(commandText, QLatin1Char('&'), pairs);
+    for (const QString &pair : std::as_const(pairs)) {
+        QStringList kv;
+        splitText(pair, QLatin1Char('='), kv);
+        if (kv.isEmpty())
+            continue;
+        const QString key = kv.at(0).toUpper();
+        const QString value = kv.size() >= 2 ? kv.at(1) : QString();
+        if (key == QLatin1String("COMMAND"))
+            cmd.command = value;
+        else if (key == QLatin1String("PDMID"))
+            cmd.pdmId = value;
+        else if (key == QLatin1String("TABLE_NAME"))
+            cmd.tableName = value;
+        else if (key == QLatin1String("FIELD_NAME"))
+            cmd.fieldName = value;
+        else if (key == QLatin1String("TOOL_INDEX"))
+            cmd.toolIndex = value;
+        else if (key == QLatin1String("PROJECTID"))
+            cmd.projectId = value;
+    }
+    return cmd;
+}

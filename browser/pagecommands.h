@@ -1,0 +1,24 @@
+#pragma once
+// The links of the generated pages carry their actions in the address
+// fragment ("#command=refresh&PDMID=LOCAL_1"); this reads them.
+#include <QString>
+
+struct PageCommand {
+    QString command;   // as written; compare upper-cased
+    QString pdmId;
+    QString tableName;
+    QString fieldName;
+    QString toolIndex; // decimal slot number 1 to 5 as written
+    QString projectId;
+
+    // The slot number, or 0 when tool_index is not a decimal number.
+    int toolSlot() const;
+    bool is(const char *name) const { return command.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+};
+
+// The command text of an address: the part after its first '#' and before a
+// second one; empty when the address has no '#'.
+QString commandTextOf(const QString &address);
+// Reads "key=value&key=value": keys without letter case, the later value wins,
+// a pair without '=' has an empty value, values are used unchanged.
+PageCommand parsePageCommand(const QString &commandText);

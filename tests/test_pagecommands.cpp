@@ -1,0 +1,65 @@
+#include "testenv.h"
+
+#include "browser/pagecommands.h"
+
+class TestPageCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void commandTextOfAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fragment of a page file") << "file:///w/pdm_LOCAL_1.html#command=refresh&PDMID=LOCAL_1"
+                                                  << "command=refresh&PDMID=LOCAL_1";
+        QTest::newRow("second hash ends it") << "#command=dir#more" << "command=dir";
+        QTest::newRow("no fragment") << "file:///w/pdm_LOCAL_1.html" << "";
+        QTest::newRow("script link") << "javascript:openwin('LOCAL_1_T_Full.html',800,160)" << "";
+        QTest::newRow("empty fragment") << "page.html#" << "";
+    }
+    void commandTextOfAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, text);
+        QCOMPARE(commandTextOf(address), text);
+    }
+
+    void parsing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("pdmId");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("table link") << "command=CREATE_TABLE&PDMID=LOCAL_3&TABLE_NAME=ORDERS" << "CREATE_TABLE" << "LOCAL_3"
+                                    << "ORDERS" << "" << 0;
+        QTest::newRow("keys in any case") << "COMMAND=editproject&projectid=7" << "editproject" << "" << "" << "7" << 0;
+        QTest::newRow("later value wins") << "command=dir&PDMID=LOCAL_1&pdmid=LOCAL_2" << "dir" << "LOCAL_2" << "" << "" << 0;
+        QTest::newRow("pair without value") << "command=refresh&PDMID" << "refresh" << "" << "" << "" << 0;
+        QTest::newRow("values unchanged") << "command=x&TABLE_NAME= a%20b " << "x" << "" << " a%20b " << "" << 0;
+        QTest::newRow("only up to the second =") << "command=a=b" << "a" << "" << "" << "" << 0;
+        QTest::newRow("tool slot") << "command=tool&tool_index=3&PDMID=L&TABLE_NAME=T" << "tool" << "L" << "T" << "" << 3;
+        QTest::newRow("tool slot not a number") << "command=tool&tool_index=3a" << "tool" << "" << "" << "" << 0;
+        QTest::newRow("no command") << "PDMID=LOCAL_1" << "" << "LOCAL_1" << "" << "" << 0;
+    }
+    void parsing()
+    {
+        QFETCH(QString, text);
+        const PageCommand c = parsePageCommand(text);
+        QTEST(c.command, "command");
+        QTEST(c.pdmId, "pdmId");
+        QTEST(c.tableName, "table");
+        QTEST(c.projectId, "project");
+        QTEST(c.toolSlot(), "slot");
+    }
+
+    void commandNamesIgnoreCase()
+    {
+        QVERIFY(parsePageCommand("command=VIEW_TABLE").is("view_table"));
+        QVERIFY(parsePageCommand("command=view_table").is("view_table"));
+        QVERIFY(!parsePageCommand("command=view_tables").is("view_table"));
+    }
+};
+
+TABULORIX_TEST_MAIN(TestPageCommands)
+#include "test_pagecommands.moc"
