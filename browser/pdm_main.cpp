@@ -277,6 +277,9 @@ void Tfrmmain::buildBody()
     RzListView_PdmDtl->setUniformRowHeights(true);
     RzListView_PdmDtl->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RzListView_PdmDtl->setContextMenuPolicy(Qt::CustomContextMenu);
+    RzListView_PdmDtl->setSortingEnabled(false);
+    RzListView_PdmDtl->header()->setSectionsClickable(true);
+    connect(RzListView_PdmDtl->header(), &QHeaderView::sectionClicked, this, &Tfrmmain::sortTableList);
 
     PageControlMain = new QTabWidget(Splitter2);
     PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
@@ -526,7 +529,89 @@ void Tfrmmain::applyProjectTree(const QList<ProjectNodeData> &projects)
     Rtreegrps->viewport()->update();
 }
 
-void Tfrmmain::RtreegrpsChange() { pop_projectPopup(); }
+namespace {
+// A row of the table list; sorts by the list's own rule (letter case ignored
+// for ASCII, empty texts last). The model id is the row's data.
+class TableListItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return compareListTexts(text(column), other.text(column)) < 0;
+    }
+};
+} // namespace
+
+void Tfrmmain::fillTableList(const QList<TableListRow> &rows)
+{
+    // Columns added by a search go again.
+    RzListView_PdmDtl->setColumnCount(2);
+    RzListView_PdmDtl->setColumnWidth(0, 180);
+    RzListView_PdmDtl->setColumnWidth(1, qMax(100, RzListView_PdmDtl->width() - 200));
+    RzListView_PdmDtl->clear();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (const TableListRow &r : rows) {
+        auto *it = new TableListItem;
+        it->setText(0, r.name);
+        it->setText(1, r.desc);
+        it->setData(0, Qt::UserRole, r.modelId);
+        items.append(it);
+    }
+    RzListView_PdmDtl->addTopLevelItems(items);
+    // This sort counts as the first click on the name column.
+    m_sortColumn = -1;
+    sortTableList(0);
+    setStatusText(QStringLiteral("总计") + QString::number(rows.size()) + QStringLiteral("个表"));
+}
+
+void Tfrmmain::sortTableList(int column)
+{
+    m_sortAscending = column == m_sortColumn ? !m_sortAscending : true;
+    m_sortColumn = column;
+    const Qt::SortOrder order = m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    RzListView_PdmDtl->sortItems(column, order);
+    RzListView_PdmDtl->header()->setSortIndicatorShown(true);
+    RzListView_PdmDtl->header()->setSortIndicator(column, order);
+}
+
+void Tfrmmain::fillModelTables(const QString &modelId)
+{
+    if (catalog::isOpen())
+        fillTableList(loadModelTables(catalog::db(), modelId));
+}
+
+void Tfrmmain::fillDiagramTables(const QString &modelId, const QString &diagramId)
+{
+    if (catalog::isOpen())
+        fillTableList(loadDiagramTables(catalog::db(), modelId, diagramId));
+}
+
+void Tfrmmain::RtreegrpsChange()
+{
+    pop_projectPopup();
+    QTreeWidgetItem *node = Rtreegrps->currentItem();
+    int level = -1;
+    for (QTreeWidgetItem *n = node; n; n = n->parent())
+        ++level;
+    if (level < 0) {
+        RzListView_PdmDtl->clear();
+        WebBrowser_project->clearBody();
+        WebBrowser_pdm->clearBody();
+    } else if (level == 0) {
+        // The rows go; the columns and the status text stay.
+        RzListView_PdmDtl->clear();
+        PageControlMain->setCurrentWidget(tabSheetProject);
+    } else if (level == 1) {
+        fillModelTables(nodeId(node));
+        PageControlMain->setCurrentWidget(TabSheetPdm);
+        highlightText.clear();
+    } else {
+        fillDiagramTables(nodeId(node->parent()), nodeId(node));
+        highlightText.clear();
+    }
+}
 
 void Tfrmmain::pop_projectPopup()
 {

@@ -103,6 +103,14 @@ public:
     void pop_projectPopup();
     void movePanelSearchBar();
 
+    // The table list: filled from a model or one of its diagrams, sorted by a header click.
+    void fillModelTables(const QString &modelId);
+    void fillDiagramTables(const QString &modelId, const QString &diagramId);
+    void fillTableList(const QList<TableListRow> &rows);
+    void sortTableList(int column);
+    // Search text that table pages highlight; empty when nothing is highlighted.
+    QString highlightText;
+
     // Outcome of the last import job (job 0) this window ran.
     const ImportResult &lastImport() const { return m_lastImport; }
 
@@ -139,6 +147,8 @@ private:
     void showChangedModels();
     void showImportDialog();
     bool FormCloseQuery();
+    int m_sortColumn = -1;
+    bool m_sortAscending = true;
     bool m_activated = false;
     bool m_activationQueued = false;
     ImportResult m_lastImport; // written by the worker while the waiting window is up

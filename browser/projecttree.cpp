@@ -72,3 +72,51 @@ QStringList loadDataSourceNames(const QSqlDatabase &db)
             out << q.value(QStringLiteral("CONN_KEY")).toString();
     return out;
 }
+
+namespace {
+QList<TableListRow> tableRows(QSqlQuery &q, const QString &modelId)
+{
+    QList<TableListRow> out;
+    if (!q.exec())
+        return out;
+    while (q.next())
+        out.append({q.value(QStringLiteral("TABLE_NAME")).toString(), q.value(QStringLiteral("TABLE_DESC")).toString(), modelId});
+    return out;
+}
+} // namespace
+
+QList<TableListRow> loadModelTables(const QSqlDatabase &db, const QString &modelId)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? ORDER BY TABLE_NAME"));
+    q.addBindValue(modelId);
+    return tableRows(q, modelId);
+}
+
+QList<TableListRow> loadDiagramTables(const QSqlDatabase &db, const QString &modelId, const QString &diagramId)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? and TABLE_NAME IN (SELECT TABLE_NAME FROM "
+                             "PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?) ORDER BY TABLE_NAME"));
+    q.addBindValue(modelId);
+    q.addBindValue(modelId);
+    q.addBindValue(diagramId.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(diagramId.trimmed()));
+    return tableRows(q, modelId);
+}
+
+int compareListTexts(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? 1 : -1);
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x >= 'a' && x <= 'z')
+            x -= 32;
+        if (y >= 'a' && y <= 'z')
+            y -= 32;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}

@@ -35,3 +35,17 @@ void decideModelNode(const QString &pdmFile, const QString &localDir, QString *c
 
 // Names of the configured data sources, in name order.
 QStringList loadDataSourceNames(const QSqlDatabase &db);
+
+// One row of the table list: table name, description and the owning model.
+struct TableListRow {
+    QString name;
+    QString desc;
+    QString modelId;
+};
+// The tables of a model, or of one of its diagrams, ordered by name.
+QList<TableListRow> loadModelTables(const QSqlDatabase &db, const QString &modelId);
+QList<TableListRow> loadDiagramTables(const QSqlDatabase &db, const QString &modelId, const QString &diagramId);
+
+// The list's ascending order: ASCII letters without letter case, an empty
+// text after every other. Negative, zero or positive like strcmp.
+int compareListTexts(const QString &a, const QString &b);

@@ -387,10 +387,10 @@ private slots:
         const QString id = w->lastImport().modelId;
         QSqlQuery del(catalog::db());
         QVERIFY(del.exec("DELETE FROM TABLE_INFO"));
+        w->Rtreegrps->setCurrentItem(modelNode(w.get(), id));
         w->PageControl_favor->addTab(new QWidget, "ORDERS");
         w->PageControl_favor->addTab(new QWidget, "CUSTOMER");
         w->PageControlMain->setCurrentIndex(0);
-        w->Rtreegrps->setCurrentItem(modelNode(w.get(), id));
 
         m_prompts.shown.clear();
         m_prompts.messageAnswers << answer;
@@ -438,8 +438,9 @@ private slots:
         const QString id = w->lastImport().modelId;
         for (const QString &t : kModelTables)
             QVERIFY2(modelRows(t, id) > 0, qPrintable(t));
-        new QTreeWidgetItem(w->RzListView_PdmDtl, {"ORDERS", "Orders"});
         w->Rtreegrps->setCurrentItem(modelNode(w.get(), id));
+        const int listed = w->RzListView_PdmDtl->topLevelItemCount();
+        QCOMPARE(listed, 4); // selecting the model listed its tables
 
         m_prompts.shown.clear();
         m_prompts.messageAnswers << answer;
@@ -450,7 +451,7 @@ private slots:
             QVERIFY2((modelRows(t, id) == 0) == ok, qPrintable(t));
         QVERIFY(QFile::exists(path));
         QCOMPARE(childIds(projectNode(w.get(), "1")).size(), ok ? 0 : 1);
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), ok ? 0 : 1);
+        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), ok ? 0 : listed);
         if (ok)
             QCOMPARE(w->selectedProjectId(), QStringLiteral("1"));
     }

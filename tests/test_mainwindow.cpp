@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSqlQuery>
@@ -259,6 +261,75 @@ private slots:
         en += w.N17->isEnabled() ? '1' : '0';
         QCOMPARE(vis, visible);
         QCOMPARE(en, enabled);
+    }
+
+    void listTextOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("letter case ignored") << "orders" << "ORDERS" << 0;
+        QTest::newRow("plain order") << "A_TABLE" << "b_table" << -1;
+        QTest::newRow("empty after text") << "" << "ZZZ" << 1;
+        QTest::newRow("text before empty") << "ZZZ" << "" << -1;
+        QTest::newRow("both empty") << "" << "" << 0;
+        QTest::newRow("prefix first") << "ORDER" << "ORDERS" << -1;
+    }
+    void listTextOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        const int c = compareListTexts(a, b);
+        QCOMPARE((c > 0) - (c < 0), sign);
+    }
+
+    void selectingModelsAndDiagramsFillsTheList()
+    {
+        seedCatalog({"INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P')",
+                     "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID) VALUES ('LOCAL_1', 'm.pdm', 1)",
+                     "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'orders', '订单', NULL)",
+                     "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'CUSTOMER', NULL, NULL)",
+                     "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'ADDRESS', '地址', NULL)",
+                     "INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1', '-D1', 'D1')",
+                     "INSERT INTO PDM_PDIAGRAMS_TABLE VALUES ('LOCAL_1', '-D1', 'orders')"});
+        std::unique_ptr<Tfrmmain> w(openWindow());
+        QTreeWidgetItem *model = w->Rtreegrps->topLevelItem(0)->child(0);
+        w->Rtreegrps->setCurrentItem(model);
+        auto names = [&] {
+            QStringList out;
+            for (int i = 0; i < w->RzListView_PdmDtl->topLevelItemCount(); ++i)
+                out << w->RzListView_PdmDtl->topLevelItem(i)->text(0);
+            return out;
+        };
+        QCOMPARE(names(), QStringList({"ADDRESS", "CUSTOMER", "orders"}));
+        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计3个表"));
+        QCOMPARE(w->RzListView_PdmDtl->topLevelItem(0)->data(0, Qt::UserRole).toString(), QStringLiteral("LOCAL_1"));
+        QCOMPARE(w->PageControlMain->currentWidget(), w->TabSheetPdm);
+
+        // The fill counts as the first click on the name column.
+        QHeaderView *header = w->RzListView_PdmDtl->header();
+        emit header->sectionClicked(0);
+        QCOMPARE(names(), QStringList({"orders", "CUSTOMER", "ADDRESS"}));
+        emit header->sectionClicked(0);
+        QCOMPARE(names(), QStringList({"ADDRESS", "CUSTOMER", "orders"}));
+        // Ascending by description: the empty one last.
+        emit header->sectionClicked(1);
+        QCOMPARE(names(), QStringList({"ADDRESS", "orders", "CUSTOMER"}));
+        emit header->sectionClicked(1);
+        QCOMPARE(names(), QStringList({"CUSTOMER", "orders", "ADDRESS"}));
+
+        // A diagram lists only its tables; the tab stays where it was.
+        w->PageControlMain->setCurrentWidget(w->tabSheetProject);
+        w->Rtreegrps->setCurrentItem(model->child(0));
+        QCOMPARE(names(), QStringList{"orders"});
+        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计1个表"));
+        QCOMPARE(w->PageControlMain->currentWidget(), w->tabSheetProject);
+
+        // A project clears the rows and keeps the status text.
+        w->Rtreegrps->setCurrentItem(w->Rtreegrps->topLevelItem(0));
+        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 0);
+        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计1个表"));
     }
 
     void exitEmptiesWorkFolderAndCompacts_data()
