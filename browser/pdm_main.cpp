@@ -13,12 +13,14 @@
 #include "import/Unit_waiting.h"
 #include "import/changecheck.h"
 #include "import/jobs.h"
+#include "browser/pagecommands.h"
 #include "import/modelbuffer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSqlQuery>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -116,6 +119,12 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
     connect(btn_pdm_open, &QToolButton::clicked, this, &Tfrmmain::btn_pdm_openClick);
     connect(popReInput, &QAction::triggered, this, &Tfrmmain::popReInputClick);
     connect(popDel, &QAction::triggered, this, &Tfrmmain::popDelClick);
+    connect(popDir, &QAction::triggered, this, &Tfrmmain::popDirClick);
+    for (HtmlView *view : {WebBrowser_project, WebBrowser_pdm}) {
+        connect(view, &HtmlView::beforeNavigate, this,
+                [this, view](const QUrl &url, bool *) { WebBrowser_pdmBeforeNavigate2(view, url); });
+        connect(view, &HtmlView::openWindowRequested, this, &Tfrmmain::openPageWindow);
+    }
     connect(NCheckChanged, &QAction::triggered, this, &Tfrmmain::NCheckChangedClick);
     connect(NCheckPdmFiles, &QAction::triggered, this, &Tfrmmain::NCheckPdmFilesClick);
 
@@ -736,6 +745,77 @@ void Tfrmmain::popDelClick()
     // The model's project stays selected, ready for the next import.
     Rtreegrps->setCurrentItem(node->parent());
     rebuildProjectTree();
+}
+
+// ---- page links ------------------------------------------------------------------------
+
+void Tfrmmain::WebBrowser_pdmBeforeNavigate2(HtmlView *view, const QUrl &url)
+{
+    // Links whose address has a fragment carry a command; the others pass untouched.
+    const QString text = commandTextOf(url.toString());
+    if (!text.isEmpty())
+        runPageCommand(view, text);
+}
+
+void Tfrmmain::runPageCommand(HtmlView *view, const QString &commandText)
+{
+    const PageCommand c = parsePageCommand(commandText);
+    if (c.is("field_dtl")) {
+        appMessageBox(c.fieldName, msgbox::Ok);
+    } else if (c.is("dir")) {
+        openDir(c.pdmId);
+    } else if (c.is("refresh")) {
+        popReInputClick();
+    } else if (c.is("delpdm")) {
+        if (prompter()->messageBox(QStringLiteral("提示"),
+                                   QStringLiteral("该删除不会真正删除pdm文件,只会清除该pdm在数据中的信息,确认吗?"),
+                                   msgbox::OkCancel | msgbox::IconInformation)
+            != msgbox::IdOk)
+            return;
+        deletePdm(catalog::db(), c.pdmId);
+        rebuildProjectTree();
+        WebBrowser_pdm->setBody(QString());
+    } else if (c.is("full")) {
+        appMessageBox(view ? view->currentAddress() : QString(), msgbox::Ok);
+    } else if (c.is("view_table") || c.is("create_table") || c.is("compair_table") || c.is("tool") || c.is("coder")
+               || c.is("powerdesigner")) {
+        // Their windows come with later versions.
+        appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
+    }
+}
+
+void Tfrmmain::openDir(const QString &modelId)
+{
+    QSqlQuery q(catalog::db());
+    q.prepare(QStringLiteral("SELECT local_dir FROM PDM_INFO WHERE PDM_ID=?"));
+    q.addBindValue(modelId);
+    QString dir;
+    if (q.exec() && q.next())
+        dir = q.value(0).toString();
+    // A model read from a database has no folder: the file manager opens on the home folder.
+    shellOpen(dir.isEmpty() ? QDir::homePath() : dir);
+}
+
+void Tfrmmain::popDirClick()
+{
+    QTreeWidgetItem *node = Rtreegrps->currentItem();
+    if (nodeLevel(node) >= 1)
+        openDir(nodeId(nodeLevel(node) == 2 ? node->parent() : node));
+}
+
+void Tfrmmain::openPageWindow(const QString &path)
+{
+    auto *w = new QWidget(nullptr, Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setObjectName(QStringLiteral("PageWindow"));
+    w->setWindowTitle(appTitle());
+    auto *view = new HtmlView(w);
+    view->setObjectName(QStringLiteral("PageWindowView"));
+    (new QVBoxLayout(w))->addWidget(view);
+    w->layout()->setContentsMargins(0, 0, 0, 0);
+    view->loadPage(path);
+    connect(view, &HtmlView::beforeNavigate, this, [this, view](const QUrl &url, bool *) { WebBrowser_pdmBeforeNavigate2(view, url); });
+    w->showMaximized();
 }
 
 void Tfrmmain::showImportDialog()

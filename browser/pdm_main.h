@@ -111,6 +111,14 @@ public:
     // Search text that table pages highlight; empty when nothing is highlighted.
     QString highlightText;
 
+    // Runs the command of a page link (the text after '#'); view is the view it came from.
+    void runPageCommand(HtmlView *view, const QString &commandText);
+    void WebBrowser_pdmBeforeNavigate2(HtmlView *view, const QUrl &url);
+    // Opens the model's folder with the desktop's file manager.
+    void openDir(const QString &modelId);
+    // Shows a page file in a maximised window of its own.
+    void openPageWindow(const QString &path);
+
     // Outcome of the last import job (job 0) this window ran.
     const ImportResult &lastImport() const { return m_lastImport; }
 
@@ -126,6 +134,7 @@ public slots:
     void NCheckChangedClick();
     void NCheckPdmFilesClick();
 
+    void popDirClick();
     void N5Click();
     void ToolButton1Click();
     void FormActivate();

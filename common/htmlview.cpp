@@ -60,6 +60,17 @@ void HtmlView::onAnchor(const QUrl &url)
     emit beforeNavigate(url, &cancel);
     if (cancel)
         return;
+    if (url.scheme() == QLatin1String("javascript")) {
+        // The pages' only script: openwin('name', width, height).
+        static const QRegularExpression re(QStringLiteral("^openwin\\('([^']*)'"));
+        const auto m = re.match(url.toString(QUrl::FullyDecoded).mid(int(qstrlen("javascript:"))));
+        if (m.hasMatch()) {
+            const QUrl target = document()->baseUrl().resolved(QUrl(m.captured(1)));
+            if (target.isLocalFile())
+                emit openWindowRequested(target.toLocalFile());
+        }
+        return;
+    }
     if (url.isLocalFile() || url.isRelative()) {
         const QUrl resolved = document()->baseUrl().resolved(url);
         if (resolved.isLocalFile() && QFileInfo::exists(resolved.toLocalFile()))

@@ -21,6 +21,9 @@ public:
 signals:
     // Emitted for every followed link; set *cancel to keep the view where it is.
     void beforeNavigate(const QUrl &url, bool *cancel);
+    // A page asked for one of its files in a window of its own
+    // ("javascript:openwin('file.html',…)"); the path is resolved against the page.
+    void openWindowRequested(const QString &path);
 
 private:
     void onAnchor(const QUrl &url);

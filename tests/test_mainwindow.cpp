@@ -6,6 +6,7 @@
 #include "catalog/Unit_dm.h"
 #include "common/PubUtils.h"
 #include "common/apppaths.h"
+#include "common/htmlview.h"
 #include "common/prompter.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -330,6 +332,69 @@ private slots:
         w->Rtreegrps->setCurrentItem(w->Rtreegrps->topLevelItem(0));
         QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 0);
         QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计1个表"));
+    }
+
+    void pageLinksRunTheirCommands()
+    {
+        const QString dir = testenv::root() + "/linkmodels";
+        QDir().mkpath(dir);
+        seedCatalog({"INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P')",
+                     "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_1', 'm.pdm', 1, '" + dir + "')",
+                     "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'T', NULL, NULL)"});
+        std::unique_ptr<Tfrmmain> w(openWindow());
+        m_prompts.shown.clear();
+        auto follow = [&](const QString &fragment) {
+            bool cancel = false;
+            emit w->WebBrowser_pdm->beforeNavigate(QUrl("file://" + dir + "/pdm_LOCAL_1.html#" + fragment), &cancel);
+        };
+        follow("command=nothing_known&PDMID=LOCAL_1");
+        follow("PDMID=LOCAL_1");
+        QVERIFY(m_prompts.shown.isEmpty());
+
+        follow("COMMAND=Dir&pdmid=LOCAL_1");
+        QCOMPARE(m_prompts.openedTargets(), QStringList{dir});
+
+        follow("command=field_dtl&field_Name=CUST_ID");
+        QCOMPARE(m_prompts.messages().last(), QStringLiteral("CUST_ID"));
+        follow("command=VIEW_TABLE&PDMID=LOCAL_1&TABLE_NAME=T");
+        QCOMPARE(m_prompts.messages().last(), QStringLiteral("该功能将在以后的版本中提供。"));
+
+        m_prompts.messageAnswers = {msgbox::IdCancel};
+        follow("command=delpdm&PDMID=LOCAL_1");
+        QCOMPARE(m_prompts.shown.last().title, QStringLiteral("提示"));
+        QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM TABLE_INFO"), QStringLiteral("1"));
+        QCOMPARE(w->Rtreegrps->topLevelItem(0)->childCount(), 1);
+        m_prompts.messageAnswers = {msgbox::IdOk};
+        follow("command=delpdm&PDMID=LOCAL_1");
+        QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM TABLE_INFO"), QStringLiteral("0"));
+        QCOMPARE(w->Rtreegrps->topLevelItem(0)->childCount(), 0);
+    }
+
+    void fullScreenLinkOpensTheFileInAWindow()
+    {
+        const QString page = testenv::root() + "/LOCAL_1_T_Full.html";
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringEncoder("GB18030").encode(
+            QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>全屏</body></html>")));
+        f.close();
+        QFile index(testenv::root() + "/LOCAL_1_T.html");
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("<html><body>page</body></html>");
+        index.close();
+        Tfrmmain w;
+        QVERIFY(w.WebBrowser_pdm->loadPage(index.fileName()));
+        emit w.WebBrowser_pdm->anchorClicked(QUrl("javascript:openwin('LOCAL_1_T_Full.html',800,160)"));
+        QWidget *opened = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PageWindow"))
+                opened = top;
+        QVERIFY(opened);
+        auto *view = opened->findChild<HtmlView *>("PageWindowView");
+        QVERIFY(view);
+        QCOMPARE(view->currentAddress(), page);
+        QVERIFY(view->toPlainText().contains(QStringLiteral("全屏")));
+        opened->close();
     }
 
     void exitEmptiesWorkFolderAndCompacts_data()
