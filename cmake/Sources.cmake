@@ -20,6 +20,12 @@ set(CORE_SOURCES
   import/pdmimport.cpp
   import/changecheck.cpp
   browser/projecttree.cpp
+  browser/pages.cpp
+  browser/tablepage.cpp
+  browser/modelpages.cpp
+  browser/docexport.cpp
+  browser/search.cpp
+  browser/projects.cpp
   browser/pagecommands.cpp
 )
 
@@ -30,6 +36,8 @@ set(UI_SOURCES
   import/Unit_ImportPDM.cpp
   import/Unit_checkpdm.cpp
   browser/pdm_main.cpp
+  browser/Unit_grp.cpp
+  browser/Unit_TableFind.cpp
   app/singleinstance.cpp
   app/appstart.cpp
   update/updatewindow.cpp

@@ -12,6 +12,9 @@ tabulorix_test(test_importui WIDGETS SOURCES test_importui.cpp)
 tabulorix_test(test_singleinstance SOURCES test_singleinstance.cpp)
 tabulorix_test(test_pdmtext SOURCES test_pdmtext.cpp)
 tabulorix_test(test_rtf SOURCES test_rtf.cpp)
+tabulorix_test(test_pages SOURCES test_pages.cpp)
+tabulorix_test(test_search SOURCES test_search.cpp)
+tabulorix_test(test_projects WIDGETS SOURCES test_projects.cpp)
 tabulorix_test(test_pagecommands SOURCES test_pagecommands.cpp)
 
 # The core library must not pull in any Qt Widgets or Gui code.

@@ -1,0 +1,102 @@
+#include "browser/docexport.h"
+
+#include "browser/modelpages.h"
+#include "browser/tablepage.h"
+#include "common/PubUtils.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QVariant>
+
+QString buildModelDocument(const QSqlDatabase &db, const QString &m, const QString &title, const PageContext &ctx)
+{
+    // A search highlight active in the browser must not reach the document.
+    PageContext plain = ctx;
+    plain.highlight.clear();
+
+    QString s = pageHead(title);
+    s += buildModelSummary(db, m, true, true) + QStringLiteral("<br><hr color=\"#000000\" size=\"1\">");
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? ORDER BY TABLE_NAME"));
+    q.addBindValue(m);
+    if (q.exec()) {
+        while (q.next()) {
+            const QString t = q.value(QStringLiteral("TABLE_NAME")).toString();
+            s += buildTableSection(db, m, t, SectionVariant::Document, plain);
+            s += QStringLiteral("<p align=\"center\"><font style=\"font-size:9pt;\"><a href='#head") + m + QLatin1Char('-') + t
+                + QStringLiteral("'>[返回]</a></p>");
+            s += QStringLiteral("<br>");
+        }
+    }
+    s += QStringLiteral("</body></html>");
+    return s;
+}
+
+bool exportModelDocument(const QSqlDatabase &db, const QString &modelId, const QString &title,
+                         const QString &targetPath, const PageContext &ctx, QString *error)
+{
+    const QByteArray bytes = encodePage(buildModelDocument(db, modelId, title, ctx));
+    QSaveFile file(targetPath);
+    auto fail = [&](const QString &reason) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(targetPath), reason);
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+QStringList wikiTableLines(const QSqlDatabase &db, const QString &modelId, const QString &tableName)
+{
+    static const QString headerCell =
+        QStringLiteral("| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:%1\" | '''%2'''%3");
+    static const QString cell = QStringLiteral("| style=\"BORDER: #000000 0.5pt solid\" | ");
+    QStringList lines;
+    lines << QStringLiteral("{| style=\"font-size: 9pt; font-family: 宋体; border-collapse: collapse\" height=\"1\" "
+                            "cellSpacing=\"0\" borderColorDark=\"#000000\" cellPadding=\"0\" width=\"100%\"")
+          << QStringLiteral("|-")
+          << headerCell.arg(QStringLiteral("15%"), QStringLiteral("数据库字段名"), QString(4, QLatin1Char(' ')))
+          << headerCell.arg(QStringLiteral("15%"), QStringLiteral("描述"), QString(3, QLatin1Char(' ')))
+          << headerCell.arg(QStringLiteral("10%"), QStringLiteral("数据类型"), QString(3, QLatin1Char(' ')))
+          << headerCell.arg(QStringLiteral("20%"), QStringLiteral("数据库备注"), QString(4, QLatin1Char(' ')))
+          << headerCell.arg(QStringLiteral("40%"), QStringLiteral("说明"), QString(2, QLatin1Char(' ')));
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by IS_PKEY DESC,FIELD_ORDER ASC"));
+    q.addBindValue(modelId);
+    q.addBindValue(tableName);
+    if (q.exec()) {
+        while (q.next()) {
+            QString memo = textToHtml(q.value(QStringLiteral("FILED_MEMO")).toString());
+            memo.remove(QStringLiteral("<span>"));
+            memo.remove(QStringLiteral("</span>"));
+            lines << QString() << QStringLiteral("|-") << cell + q.value(QStringLiteral("FIELD_NAME")).toString()
+                  << cell + q.value(QStringLiteral("FILED_DESC")).toString()
+                  << cell + q.value(QStringLiteral("DATA_TYPE")).toString() << cell + memo.trimmed() << cell;
+        }
+    }
+    lines << QStringLiteral("|}");
+    return lines;
+}
+
+QString buildWikiTable(const QSqlDatabase &db, const QString &modelId, const QString &tableName)
+{
+    QString s;
+    for (const QString &line : wikiTableLines(db, modelId, tableName))
+        s += line + QStringLiteral("\r\n");
+    return s;
+}
+
+bool writeWikiTable(const QSqlDatabase &db, const QString &modelId, const QString &tableName, const QString &path,
+                    QString *error)
+{
+    return saveLines(path, wikiTableLines(db, modelId, tableName), error);
+}

@@ -1,0 +1,49 @@
+#include "browser/pages.h"
+
+#include "app/Unit_app.h"
+
+#include <QSaveFile>
+#include <QStringEncoder>
+
+QString pageHead(const QString &title)
+{
+    return QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+                          "<title>Tabulorix数据字典阅读器-")
+        + title + QStringLiteral("</title></head><body>");
+}
+
+QString gridOpen()
+{
+    return QStringLiteral("<table border=\"1\" width=\"100%\" style=\"") + startup::tableStyle
+        + QStringLiteral("\" cellspacing=\"0\" cellpadding=\"0\" align=\"center\" height=\"1\" "
+                         "bordercolordark=\"#000000\" bordercolorlight=\"#000000\">\r");
+}
+
+QString advertFrame(const RADDtl &advert, bool heightInPercent)
+{
+    if (advert.url.isEmpty())
+        return QString();
+    return QStringLiteral("<br><div ><iframe id=\"AD_BIG\" frameBorder=\"0\" width=\"") + advert.width
+        + QStringLiteral("\" scrolling=\"no\" height=\"") + advert.height
+        + (heightInPercent ? QStringLiteral("%") : QString()) + QStringLiteral("\" src=\"") + advert.url
+        + QStringLiteral("\" name=\"I1\"></iframe></div>");
+}
+
+QByteArray encodePage(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(text);
+}
+
+bool writePageFile(const QString &path, const QString &text)
+{
+    const QByteArray bytes = encodePage(text);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

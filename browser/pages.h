@@ -1,0 +1,36 @@
+#pragma once
+// Pieces shared by the generated HTML pages: the page head, the opening of a
+// bordered grid, the advert frames at the foot of a page, and writing a page
+// file in the pages' code page.
+#include "app/config.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// What a page needs beyond the catalog: the search text to highlight, the
+// captions of the five plug-in tool slots (an empty caption is a slot without
+// a tool), the address of the 16x16 product icon of the table toolbar, and the
+// advert settings of model pages and of full-screen pages.
+struct PageContext {
+    QString highlight;
+    QStringList toolCaptions;
+    QString iconAddress;
+    RADDtl advertPdm;
+    RADDtl advertFull;
+};
+
+// The address of the product icon placed beside the page files.
+inline constexpr char kPageIconAddress[] = "tabulorix16.png";
+
+// "<html><head>...<title>Tabulorix数据字典阅读器-" + title + "</title></head><body>".
+QString pageHead(const QString &title);
+// Opening of a bordered grid in the page style, ending in CR.
+QString gridOpen();
+// The advert frame of a page; empty when no advert address is configured.
+// heightInPercent writes a percent sign after the height (full-screen pages).
+QString advertFrame(const RADDtl &advert, bool heightInPercent = false);
+// A page's text in the code page the pages declare (gb2312, written as GB18030).
+QByteArray encodePage(const QString &text);
+// Writes the page file whole; false when it could not be written (the old file stays).
+bool writePageFile(const QString &path, const QString &text);

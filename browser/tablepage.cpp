@@ -1,0 +1,236 @@
+#include "browser/tablepage.h"
+
+#include "app/Unit_app.h"
+#include "common/PubUtils.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QVariant>
+
+using startup::cellStyle;
+using startup::rowStyle;
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+const QString CRLF = QStringLiteral("\r\n");
+
+QString field(const QSqlQuery &q, const char *name)
+{
+    return q.value(QLatin1String(name)).toString();
+}
+
+// The small script behind the full-screen link: opens the page in a window
+// filling the screen.
+QString openWindowScript()
+{
+    static const char *const lines[] = {
+        "<script language=\"javascript\" type=\"text/javascript\">",
+        "function openwin(weburl,wid,hei)",
+        "{",
+        "\tif ( wid==null )",
+        "\t{",
+        "\t\twid=620;",
+        "\t}",
+        "\tif ( hei==null )",
+        "\t{",
+        "\t\tstr = window.screen.height;",
+        "\t\tif ( str==768 )",
+        "\t\t\thei=500;",
+        "\t\tif ( str==600 )",
+        "\t\t\thei=400;",
+        "\t}",
+        "",
+        "\ttheleft=0;",
+        "\tthetop=0;",
+        "\twid=screen.width-10;",
+        "\thei=screen.height-10;",
+        "\twindow.open(weburl,\"\",\"left=\" + theleft + \",top=\" + thetop + \",width=\"+wid+\",height=\"+hei+\",resizable=1,status=0,menubar=0,scrollbars=1\");",
+        "}",
+        "</script>",
+    };
+    QString s;
+    for (const char *line : lines)
+        s += QString::fromUtf8(line) + CRLF;
+    return s;
+}
+
+QString toolbar(const QString &m, const QString &t, int columnCount, const PageContext &ctx)
+{
+    const QString ids = QStringLiteral("&PDMID=") + m + QStringLiteral("&TABLE_NAME=") + t;
+    QString s = QStringLiteral("  <table border=\"0\" width=\"100%\" style=\"font-size: 9pt;font-family: 宋体; \" > \t<tr>")
+        + QStringLiteral("    <td align=\"right\" style=\"background-repeat:no-repeat\" background=\"") + ctx.iconAddress
+        + QStringLiteral("\" height=\"16\" width=\"16\"></td>") + QStringLiteral("  \t\t<td align=\"left\">");
+    for (int k = 1; k <= 5; ++k) {
+        const QString caption = ctx.toolCaptions.value(k - 1);
+        if (caption.isEmpty())
+            continue;
+        s += QStringLiteral("[<a href=\"#command=tool&tool_index=") + QString::number(k) + ids
+            + QStringLiteral("\"><font color=\"blue\">") + caption + QStringLiteral("</font></a>]");
+    }
+    s += QStringLiteral("[<a href=\"#command=coder") + ids + QStringLiteral("\"><font color=\"red\">代码生成器插件</font></a>]");
+    s += QStringLiteral("[<a href=\"#command=CREATE_TABLE") + ids + QStringLiteral("\"><font color=\"red\">建表SQL</font></a>]");
+    s += QStringLiteral("[<a href=\"#command=VIEW_TABLE") + ids + QStringLiteral("\"><font color=\"blue\">浏览数据</font></a>]");
+    s += QStringLiteral("[<a href=\"#command=CREATE_WIKI") + ids + QStringLiteral("\"><font color=\"red\">导出WIKI表格</font></a>]");
+    s += QStringLiteral("[<a href=\"javascript:openwin('") + tableFullPageFileName(m, t) + QStringLiteral("',800,")
+        + QString::number(fullScreenHeight(columnCount)) + QStringLiteral(")\" ><font color=\"blue\">全屏</font></a>]");
+    s += CRLF + openWindowScript();
+    s += QStringLiteral("</td></tr>") + CR + QStringLiteral("</table>");
+    return s;
+}
+
+QString headerCell(const char *opening, const char *label)
+{
+    return QString::fromUtf8(opening) + cellStyle + QStringLiteral("\" ><b>") + QString::fromUtf8(label)
+        + QStringLiteral("</b></td>") + CR;
+}
+
+QString plainCell(const QString &value)
+{
+    return QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" >") + value
+        + QStringLiteral("</td>") + CR;
+}
+
+} // namespace
+
+QString conver2SearchHtml(const QString &text, const QString &highlight)
+{
+    if (highlight.isEmpty())
+        return text;
+    QString s = text;
+    return s.replace(highlight,
+                     QStringLiteral("<font style='BACKGROUND-COLOR: #0a246a' color='#ffffff'>") + highlight
+                         + QStringLiteral("</font>"),
+                     Qt::CaseInsensitive);
+}
+
+int fullScreenHeight(int columnCount)
+{
+    const int h = 100 + 30 * columnCount;
+    return h >= 600 ? 600 : h;
+}
+
+QString tablePageFileName(const QString &modelId, const QString &tableName)
+{
+    return modelId + QLatin1Char('_') + tableName + QStringLiteral(".html");
+}
+
+QString tableFullPageFileName(const QString &modelId, const QString &tableName)
+{
+    return modelId + QLatin1Char('_') + tableName + QStringLiteral("_Full.html");
+}
+
+QString buildTableSection(const QSqlDatabase &db, const QString &m, const QString &t, SectionVariant variant,
+                          const PageContext &ctx)
+{
+    const QString &hl = ctx.highlight;
+    QString desc, memo;
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select * from TABLE_INFO WHERE PDM_ID=? AND TABLE_NAME=?"));
+        q.addBindValue(m);
+        q.addBindValue(t);
+        if (q.exec() && q.next()) {
+            desc = field(q, "TABLE_DESC");
+            memo = field(q, "TABLE_MEMO");
+        }
+    }
+    const int columnCount = queryScalar(db, QStringLiteral("select count(*) as CCOUNT from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=?"),
+                                        {m, t})
+                                .toInt();
+
+    QString s;
+    if (variant == SectionVariant::Page)
+        s += toolbar(m, t, columnCount, ctx);
+
+    const QString anchor = QStringLiteral("<a name=\"") + m + QLatin1Char('-') + t + QStringLiteral("\"></a>");
+    s += QStringLiteral("<font style=\"font-size:9pt\">") + anchor + QStringLiteral("<b>表名:</b>") + conver2SearchHtml(t, hl)
+        + QStringLiteral("  <b>解释:</b>") + conver2SearchHtml(desc, hl);
+    if (!memo.isEmpty())
+        s += QStringLiteral("<br><b>备注:</b>") + conver2SearchHtml(textToHtml(memo), hl) + CR;
+    s += QStringLiteral("</font>") + anchor + CR;
+
+    s += gridOpen();
+    s += QStringLiteral("<tr bgcolor=\"#C0C0C0\" style=\"") + rowStyle + QStringLiteral("\">") + CR
+        + QStringLiteral("  <td style=\"") + cellStyle + QStringLiteral("\" colspan=\"9\"><b>") + t + QLatin1Char('(') + desc
+        + QStringLiteral(")</b></td>") + CR + QStringLiteral("</tr>") + CR;
+
+    s += QStringLiteral("<tr style=\"") + rowStyle + QStringLiteral("\">") + CR;
+    s += headerCell("  <td width=\"8%\" align=\"center\" style=\"", "是否主键");
+    s += headerCell("  <td width=\"16%\" style=\"", "字段名");
+    s += headerCell("  <td width=\"18%\" style=\"", "字段描述");
+    s += headerCell("  <td width=\"12%\" style=\"", "数据类型");
+    s += headerCell("  <td width=\"4%\" style=\"", "长度");
+    s += headerCell("  <td width=\"5%\" align=\"center\" style=\"", "可空");
+    s += headerCell("  <td width=\"8%\" style=\"", "约束");
+    s += headerCell("  <td width=\"6%\" style=\"", "缺省值");
+    s += headerCell(variant == SectionVariant::Page ? "  <td width=\"17%\" style=\"" : "  <td width=\"23%\" style=\"", "备注");
+    s += QStringLiteral("</tr>") + CR;
+
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by IS_PKEY DESC,FIELD_ORDER ASC"));
+    q.addBindValue(m);
+    q.addBindValue(t);
+    if (q.exec()) {
+        while (q.next()) {
+            s += QStringLiteral("<tr valign=\"top\" style=\"") + rowStyle + QStringLiteral("\">") + CR;
+            if (field(q, "IS_PKEY") == QLatin1String("1"))
+                s += QStringLiteral("  <td width=\"\" align=\"center\" style=\"") + cellStyle + QStringLiteral("\" >是</td>") + CR;
+            else
+                s += plainCell(QString());
+            s += plainCell(conver2SearchHtml(field(q, "FIELD_NAME"), hl));
+            s += plainCell(conver2SearchHtml(field(q, "FILED_DESC"), hl));
+            s += plainCell(field(q, "DATA_TYPE").toUpper());
+            s += plainCell(field(q, "DATA_LENGTH"));
+            s += QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" align=\"center\" >")
+                + (field(q, "CAN_NULL") == QLatin1String("0") ? QStringLiteral("是") : QString()) + QStringLiteral("</td>") + CR;
+            s += plainCell(conver2SearchHtml(textToHtml(field(q, "FIELD_CHECK")), hl));
+            s += plainCell(field(q, "F_DEFAULT_VALUE"));
+            s += QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" > ")
+                + conver2SearchHtml(textToHtmlKeepTags(field(q, "FILED_MEMO")), hl) + QStringLiteral("</td>") + CR;
+            s += QStringLiteral("</tr>") + CR;
+        }
+    }
+    s += QStringLiteral("</table>");
+    return s;
+}
+
+TablePages buildTablePages(const QSqlDatabase &db, const QString &modelId, const QString &tableName,
+                           const PageContext &ctx)
+{
+    const QString head = pageHead(tableName);
+    const QString tail = QStringLiteral("</body></html>");
+    TablePages p;
+    p.page = head + buildTableSection(db, modelId, tableName, SectionVariant::Page, ctx) + advertFrame(ctx.advertPdm) + tail;
+    p.full = head + buildTableSection(db, modelId, tableName, SectionVariant::Document, ctx)
+        + advertFrame(ctx.advertFull, true) + tail;
+    return p;
+}
+
+QString writeTablePages(const QSqlDatabase &db, const QString &workDir, const QString &modelId,
+                        const QString &tableName, const PageContext &ctx)
+{
+    const TablePages p = buildTablePages(db, modelId, tableName, ctx);
+    const QDir dir(workDir);
+    const QString pagePath = dir.filePath(tablePageFileName(modelId, tableName));
+    writePageFile(pagePath, p.page);
+    writePageFile(dir.filePath(tableFullPageFileName(modelId, tableName)), p.full);
+    return pagePath;
+}
+
+QString buildSelectionTable(const QList<SelectedTable> &rows)
+{
+    QString s = gridOpen();
+    s += QStringLiteral("<tr bgcolor=\"#C0C0C0\" style=\"") + rowStyle + QStringLiteral("\">") + CR;
+    s += QStringLiteral("  <td width=\"60%\" style=\"") + cellStyle + QStringLiteral("\" width=\"80\"><b>表名</b></td>") + CR;
+    s += QStringLiteral("  <td width=\"40%\" style=\"") + cellStyle + QStringLiteral("\" width=\"80\"><b>解释</b></td>") + CR;
+    s += QStringLiteral("</tr>") + CR;
+    for (const SelectedTable &row : rows) {
+        s += QStringLiteral("<tr valign=\"top\" style=\"") + rowStyle + QStringLiteral("\">") + CR;
+        s += plainCell(row.caption);
+        s += plainCell(row.description);
+        s += QStringLiteral("</tr>") + CR;
+    }
+    s += QStringLiteral("</table>") + CR;
+    return s;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The HTML of one table: its section (heading, toolbar, grid of columns) in
+// the page variant shown in a tab and in the document variant used by the
+// full-screen page and the whole-model export; the two page files of a table;
+// and the overview of several selected tables.
+#include "browser/pages.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+enum class SectionVariant {
+    Page,     // with the toolbar of command links, memo column 17% wide
+    Document, // without toolbar, memo column 23% wide
+};
+
+// The text with every match of highlight (letter case ignored) replaced by the
+// highlight text on a dark background; unchanged when highlight is empty.
+QString conver2SearchHtml(const QString &text, const QString &highlight);
+
+// Height of the full-screen window for a table of columnCount columns.
+int fullScreenHeight(int columnCount);
+
+// Section of table tableName of model modelId, read from the catalog.
+QString buildTableSection(const QSqlDatabase &db, const QString &modelId, const QString &tableName,
+                          SectionVariant variant, const PageContext &ctx);
+
+// File names of a table's two pages in the work folder.
+QString tablePageFileName(const QString &modelId, const QString &tableName);
+QString tableFullPageFileName(const QString &modelId, const QString &tableName);
+
+struct TablePages {
+    QString page; // page variant with the advert of model pages
+    QString full; // document variant with the advert of full-screen pages
+};
+TablePages buildTablePages(const QSqlDatabase &db, const QString &modelId, const QString &tableName,
+                           const PageContext &ctx);
+// Writes both pages into workDir; returns the path of the page to show
+// (write errors are ignored, as for every page file).
+QString writeTablePages(const QSqlDatabase &db, const QString &workDir, const QString &modelId,
+                        const QString &tableName, const PageContext &ctx);
+
+// One selected row of the table list: its caption (table name) and first sub-item (description).
+struct SelectedTable {
+    QString caption;
+    QString description;
+};
+// Grid of the selected rows, in the order given.
+QString buildSelectionTable(const QList<SelectedTable> &rows);
