@@ -114,6 +114,7 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
 
     registerJob(JobInitLoad, [this](JobContext &ctx) { FormInitLoad(ctx); });
     registerJob(JobImport, [this](JobContext &ctx) { importJob(ctx); });
+    setupBrowsing();
     connect(pdm1, &QAction::triggered, this, &Tfrmmain::pdm1Click);
     connect(pdm2, &QAction::triggered, this, &Tfrmmain::pdm2Click);
     connect(btn_pdm_open, &QToolButton::clicked, this, &Tfrmmain::btn_pdm_openClick);
@@ -141,6 +142,8 @@ Tfrmmain::~Tfrmmain()
 {
     unregisterJob(JobInitLoad);
     unregisterJob(JobImport);
+    unregisterJob(JobSearch);
+    unregisterJob(JobExport);
 }
 
 void Tfrmmain::buildMenus()
@@ -552,6 +555,13 @@ public:
 };
 } // namespace
 
+QTreeWidgetItem *Tfrmmain::makeTableListItem(const QStringList &texts, const QString &modelId)
+{
+    auto *it = new TableListItem(texts);
+    it->setData(0, Qt::UserRole, modelId);
+    return it;
+}
+
 void Tfrmmain::fillTableList(const QList<TableListRow> &rows)
 {
     // Columns added by a search go again.
@@ -561,18 +571,18 @@ void Tfrmmain::fillTableList(const QList<TableListRow> &rows)
     RzListView_PdmDtl->clear();
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
-    for (const TableListRow &r : rows) {
-        auto *it = new TableListItem;
-        it->setText(0, r.name);
-        it->setText(1, r.desc);
-        it->setData(0, Qt::UserRole, r.modelId);
-        items.append(it);
-    }
+    for (const TableListRow &r : rows)
+        items.append(makeTableListItem({r.name, r.desc}, r.modelId));
     RzListView_PdmDtl->addTopLevelItems(items);
+    sortTableListAfterFill();
+    setStatusText(QStringLiteral("总计") + QString::number(rows.size()) + QStringLiteral("个表"));
+}
+
+void Tfrmmain::sortTableListAfterFill()
+{
     // This sort counts as the first click on the name column.
     m_sortColumn = -1;
     sortTableList(0);
-    setStatusText(QStringLiteral("总计") + QString::number(rows.size()) + QStringLiteral("个表"));
 }
 
 void Tfrmmain::sortTableList(int column)
@@ -611,9 +621,11 @@ void Tfrmmain::RtreegrpsChange()
     } else if (level == 0) {
         // The rows go; the columns and the status text stay.
         RzListView_PdmDtl->clear();
+        showProjectPage(nodeId(node));
         PageControlMain->setCurrentWidget(tabSheetProject);
     } else if (level == 1) {
         fillModelTables(nodeId(node));
+        showModelPage(nodeId(node));
         PageControlMain->setCurrentWidget(TabSheetPdm);
         highlightText.clear();
     } else {
@@ -775,6 +787,16 @@ void Tfrmmain::runPageCommand(HtmlView *view, const QString &commandText)
         deletePdm(catalog::db(), c.pdmId);
         rebuildProjectTree();
         WebBrowser_pdm->setBody(QString());
+    } else if (c.is("2html")) {
+        pdm2html(c.pdmId);
+    } else if (c.is("2doc")) {
+        pdm2doc(c.pdmId);
+    } else if (c.is("CREATE_WIKI")) {
+        exportWikiTable(c.pdmId, c.tableName);
+    } else if (c.is("editproject")) {
+        editProject(c.projectId);
+    } else if (c.is("delproject")) {
+        removeProject(c.projectId);
     } else if (c.is("full")) {
         appMessageBox(view ? view->currentAddress() : QString(), msgbox::Ok);
     } else if (c.is("view_table") || c.is("create_table") || c.is("compair_table") || c.is("tool") || c.is("coder")

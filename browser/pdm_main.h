@@ -3,7 +3,9 @@
 // right, menus, tool bar with the search bar, and the data-source box.
 #include <QMainWindow>
 
+#include "browser/pages.h"
 #include "browser/projecttree.h"
+#include "browser/search.h"
 #include "import/pdmimport.h"
 
 class HtmlView;
@@ -108,6 +110,10 @@ public:
     void fillDiagramTables(const QString &modelId, const QString &diagramId);
     void fillTableList(const QList<TableListRow> &rows);
     void sortTableList(int column);
+    // A row of the table list (sorted by the list's own rule); the model id is its data.
+    static QTreeWidgetItem *makeTableListItem(const QStringList &texts, const QString &modelId);
+    // Sorts by the name column, ascending, as the first click on it would.
+    void sortTableListAfterFill();
     // Search text that table pages highlight; empty when nothing is highlighted.
     QString highlightText;
 
@@ -118,6 +124,32 @@ public:
     void openDir(const QString &modelId);
     // Shows a page file in a maximised window of its own.
     void openPageWindow(const QString &path);
+
+    // ---- pages, tabs, search, projects, export ------------------------------------
+    PageContext pageContext() const;
+    void showProjectPage(const QString &projectId);
+    void showModelPage(const QString &modelId);
+    // Activates the table's tab, or makes one with the table's page.
+    void openTableTab(const QString &modelId, const QString &tableName);
+    void closeTableTab(int index);
+    void RzListView_PdmDtlClick();
+    void RzListView_PdmDtlDblClick();
+    void PopSQLPopup();
+    void N24Click();
+    void N25Click();
+    void btnSearchClick();
+    void searchKeyChange(const QString &text);
+    void ListPopDblClick();
+    void np_newClick();
+    void np_modClick();
+    void np_delClick();
+    void editProject(const QString &projectId);
+    void removeProject(const QString &projectId);
+    void pdm2html(const QString &modelId);
+    void pdm2doc(const QString &modelId);
+    void exportWikiTable(const QString &modelId, const QString &tableName);
+    // Result of the last search job: the rows found.
+    QList<SearchRow> lastSearch;
 
     // Outcome of the last import job (job 0) this window ran.
     const ImportResult &lastImport() const { return m_lastImport; }
@@ -142,6 +174,7 @@ public slots:
     void Timer1Timer();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -153,6 +186,15 @@ private:
     void buildPopups();
     void FormInitLoad(struct JobContext &ctx);
     void importJob(struct JobContext &ctx);
+    void searchJob(struct JobContext &ctx);
+    void exportJob(struct JobContext &ctx);
+    void setupBrowsing();
+    void exportModel(const QString &modelId, const QString &extension);
+    void fillSearchResults(const QList<SearchRow> &rows);
+    QString m_searchText;
+    bool m_searchColumns = false;
+    SearchScope m_searchScope;
+    QString m_exportError;
     void showChangedModels();
     void showImportDialog();
     bool FormCloseQuery();

@@ -36,6 +36,7 @@ set(UI_SOURCES
   import/Unit_ImportPDM.cpp
   import/Unit_checkpdm.cpp
   browser/pdm_main.cpp
+  browser/pdm_main_browse.cpp
   browser/Unit_grp.cpp
   browser/Unit_TableFind.cpp
   app/singleinstance.cpp

@@ -1,0 +1,484 @@
+// The main window's browsing: project and model pages, table tabs, the table
+// list's keys and menus, search, projects and export.
+#include "browser/pdm_main.h"
+
+#include "app/config.h"
+#include "browser/Unit_TableFind.h"
+#include "browser/Unit_grp.h"
+#include "browser/docexport.h"
+#include "browser/modelpages.h"
+#include "browser/projects.h"
+#include "browser/tablepage.h"
+#include "catalog/Unit_dm.h"
+#include "common/PubUtils.h"
+#include "common/apppaths.h"
+#include "common/htmlview.h"
+#include "common/prompter.h"
+#include "import/Unit_waiting.h"
+#include "import/jobs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kIdRole = Qt::UserRole;
+const char *const kTabKey = "tableKey";
+
+int levelOf(const QTreeWidgetItem *node)
+{
+    int level = -1;
+    for (const QTreeWidgetItem *n = node; n; n = n->parent())
+        ++level;
+    return level;
+}
+
+// The small product icon the table pages show in their tool bar.
+void writePageIcon()
+{
+    const QString path = apppaths::workDir() + QString::fromLatin1(kPageIconAddress);
+    if (QFileInfo::exists(path))
+        return;
+    QPixmap pm(16, 16);
+    pm.fill(QColor(0x2f, 0x6f, 0xb3));
+    QPainter p(&pm);
+    p.setPen(Qt::white);
+    p.drawRect(3, 3, 9, 9);
+    p.drawLine(3, 6, 12, 6);
+    p.drawLine(7, 6, 7, 12);
+    p.end();
+    pm.save(path, "PNG");
+}
+} // namespace
+
+void Tfrmmain::setupBrowsing()
+{
+    registerJob(JobSearch, [this](JobContext &ctx) { searchJob(ctx); });
+    registerJob(JobExport, [this](JobContext &ctx) { exportJob(ctx); });
+
+    connect(RzListView_PdmDtl, &QTreeWidget::itemClicked, this, [this] { RzListView_PdmDtlClick(); });
+    connect(RzListView_PdmDtl, &QTreeWidget::itemDoubleClicked, this, [this] { RzListView_PdmDtlDblClick(); });
+    RzListView_PdmDtl->installEventFilter(this);
+    connect(NBrowseData, &QAction::triggered, this, &Tfrmmain::RzListView_PdmDtlDblClick);
+    connect(PopSQL, &QMenu::aboutToShow, this, &Tfrmmain::PopSQLPopup);
+    connect(N24, &QAction::triggered, this, &Tfrmmain::N24Click);
+    connect(N25, &QAction::triggered, this, &Tfrmmain::N25Click);
+    connect(N28, &QAction::triggered, this, [this] {
+        const QList<QTreeWidgetItem *> sel = RzListView_PdmDtl->selectedItems();
+        if (!sel.isEmpty())
+            exportWikiTable(sel.first()->data(0, kIdRole).toString(), sel.first()->text(0));
+    });
+    for (QAction *a : {N2, N11, N12, N27, N29})
+        connect(a, &QAction::triggered, this,
+                [] { appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation); });
+    PageControl_favor->tabBar()->installEventFilter(this);
+    PageControl_favor->setTabsClosable(false);
+
+    connect(btnSearch, &QPushButton::clicked, this, &Tfrmmain::btnSearchClick);
+    connect(searchKey, &QLineEdit::textChanged, this, &Tfrmmain::searchKeyChange);
+    searchKey->installEventFilter(this);
+    ListPop->installEventFilter(this);
+    connect(ListPop, &QListWidget::itemDoubleClicked, this, &Tfrmmain::ListPopDblClick);
+
+    for (QAction *a : {np_new, N1})
+        connect(a, &QAction::triggered, this, &Tfrmmain::np_newClick);
+    for (QAction *a : {np_mod, N17})
+        connect(a, &QAction::triggered, this, &Tfrmmain::np_modClick);
+    for (QAction *a : {np_del, N18})
+        connect(a, &QAction::triggered, this, &Tfrmmain::np_delClick);
+    connect(btn_project_new, &QToolButton::clicked, this, &Tfrmmain::np_newClick);
+    connect(btn_project_mod, &QToolButton::clicked, this, &Tfrmmain::np_modClick);
+    connect(btn_project_del, &QToolButton::clicked, this, &Tfrmmain::np_delClick);
+    connect(popExopotHtml, &QAction::triggered, this, [this] { pdm2html(nodeId(Rtreegrps->currentItem())); });
+    connect(popExopotWord, &QAction::triggered, this, [this] { pdm2doc(nodeId(Rtreegrps->currentItem())); });
+}
+
+PageContext Tfrmmain::pageContext() const
+{
+    PageContext ctx;
+    ctx.highlight = highlightText;
+    ctx.toolCaptions = QStringList(5); // plug-in tools are not configured yet
+    ctx.iconAddress = QString::fromLatin1(kPageIconAddress);
+    const AppSettings settings = currentSettings();
+    ctx.advertPdm = settings.ad.pdm;
+    ctx.advertFull = settings.ad.pdmFull;
+    return ctx;
+}
+
+void Tfrmmain::showProjectPage(const QString &projectId)
+{
+    const QString path = apppaths::workDir() + projectPageFileName(projectId);
+    writePageFile(path, buildProjectPage(catalog::db(), projectId, pageContext()));
+    WebBrowser_project->loadPage(path);
+}
+
+void Tfrmmain::showModelPage(const QString &modelId)
+{
+    const QString path = apppaths::workDir() + modelPageFileName(modelId);
+    writePageFile(path, buildModelPage(catalog::db(), modelId, pageContext()));
+    WebBrowser_pdm->loadPage(path);
+}
+
+// ---- table tabs ----------------------------------------------------------------------
+
+void Tfrmmain::openTableTab(const QString &modelId, const QString &tableName)
+{
+    const QString key = modelId + tableName;
+    for (int i = 0; i < PageControl_favor->count(); ++i) {
+        if (PageControl_favor->widget(i)->property(kTabKey).toString() == key) {
+            PageControl_favor->setCurrentIndex(i);
+            PageControlMain->setCurrentWidget(tabSheetTables);
+            return;
+        }
+    }
+    writePageIcon();
+    auto *tab = new QWidget;
+    tab->setProperty(kTabKey, key);
+    auto *view = new HtmlView(tab);
+    view->setObjectName(QStringLiteral("TableView"));
+    auto *layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    connect(view, &HtmlView::beforeNavigate, this, [this, view](const QUrl &url, bool *) { WebBrowser_pdmBeforeNavigate2(view, url); });
+    connect(view, &HtmlView::openWindowRequested, this, &Tfrmmain::openPageWindow);
+    const QString page = writeTablePages(catalog::db(), apppaths::workDir(), modelId, tableName, pageContext());
+    view->loadPage(page);
+    const int index = PageControl_favor->addTab(tab, tableName);
+    PageControl_favor->setCurrentIndex(index);
+    PageControlMain->setCurrentWidget(tabSheetTables);
+}
+
+void Tfrmmain::closeTableTab(int index)
+{
+    if (QWidget *w = PageControl_favor->widget(index)) {
+        PageControl_favor->removeTab(index);
+        delete w;
+    }
+}
+
+void Tfrmmain::N24Click()
+{
+    if (PageControl_favor->count() > 0)
+        closeTableTab(PageControl_favor->currentIndex());
+}
+
+void Tfrmmain::N25Click()
+{
+    while (PageControl_favor->count() > 0)
+        closeTableTab(PageControl_favor->currentIndex());
+}
+
+// ---- the table list ------------------------------------------------------------------
+
+void Tfrmmain::RzListView_PdmDtlClick()
+{
+    QList<QTreeWidgetItem *> sel;
+    for (int i = 0; i < RzListView_PdmDtl->topLevelItemCount(); ++i)
+        if (RzListView_PdmDtl->topLevelItem(i)->isSelected())
+            sel << RzListView_PdmDtl->topLevelItem(i); // in list order
+    if (sel.isEmpty())
+        return;
+    if (sel.size() == 1) {
+        openTableTab(sel.first()->data(0, kIdRole).toString(), sel.first()->text(0));
+        return;
+    }
+    QList<SelectedTable> rows;
+    for (QTreeWidgetItem *it : sel)
+        rows.append({it->text(0), it->text(1)});
+    WebBrowser_pdm->setBody(QStringLiteral("<font style=\"font-size:9pt\">您选择的表清单:</font>") + buildSelectionTable(rows));
+    PageControlMain->setCurrentWidget(TabSheetPdm);
+}
+
+void Tfrmmain::RzListView_PdmDtlDblClick()
+{
+    if (RzListView_PdmDtl->selectedItems().isEmpty())
+        return;
+    if (comboDB->currentText().isEmpty()) {
+        comboDB->setFocus();
+        appMessageBox(QStringLiteral("请您选择数据源,如果没有设置请进行设置!"), msgbox::IconInformation | msgbox::Ok);
+        comboDB->showPopup();
+        comboDB->setFocus();
+        return;
+    }
+    appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
+}
+
+void Tfrmmain::PopSQLPopup()
+{
+    const bool rows = RzListView_PdmDtl->topLevelItemCount() > 0;
+    for (QAction *a : {NBrowseData, SQL1, N27, N28})
+        a->setEnabled(rows);
+    if (rows && RzListView_PdmDtl->selectedItems().size() > 1)
+        NBrowseData->setEnabled(false);
+}
+
+bool Tfrmmain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == RzListView_PdmDtl && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_A && (k->modifiers() & Qt::ControlModifier)) {
+            RzListView_PdmDtl->selectAll();
+            RzListView_PdmDtlClick();
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            RzListView_PdmDtlClick();
+            return true;
+        }
+        if (k->key() == Qt::Key_F && (k->modifiers() & Qt::ControlModifier)) {
+            if (!RzListView_PdmDtl->selectedItems().isEmpty()) {
+                TfrmTableFind find(RzListView_PdmDtl, this);
+                connect(&find, &TfrmTableFind::tableChosen, this, &Tfrmmain::RzListView_PdmDtlClick);
+                find.exec();
+            }
+            return true;
+        }
+    }
+    if (watched == PageControl_favor->tabBar()) {
+        auto *bar = PageControl_favor->tabBar();
+        if (event->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            N24Click();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+            const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+            const int index = bar->tabAt(pos);
+            if (index >= 0)
+                PageControl_favor->setCurrentIndex(index);
+            PopupTabFavor->popup(bar->mapToGlobal(pos));
+            return true;
+        }
+    }
+    if (watched == searchKey && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (ListPop->isVisible()) {
+                ListPop->hide();
+                btnSearch->setFocus();
+            } else {
+                btnSearchClick();
+            }
+            return true;
+        }
+        if (k->key() == Qt::Key_Down && ListPop->count() > 0) {
+            ListPop->show();
+            ListPop->raise();
+            ListPop->setFocus();
+            ListPop->setCurrentRow(0);
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            ListPop->hide();
+            return true;
+        }
+    }
+    if (watched == searchKey && event->type() == QEvent::FocusOut && ListPop->isVisible() && !ListPop->hasFocus())
+        ListPop->hide();
+    if (watched == ListPop && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            ListPopDblClick();
+            searchKey->setFocus();
+            searchKey->deselect();
+            searchKey->end(false);
+            return true;
+        }
+        if (k->key() == Qt::Key_Backspace) {
+            searchKey->setFocus();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            ListPop->hide();
+            searchKey->setFocus();
+            searchKey->end(false);
+            return true;
+        }
+    }
+    if (watched == ListPop && event->type() == QEvent::FocusOut)
+        ListPop->hide();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- search --------------------------------------------------------------------------
+
+void Tfrmmain::btnSearchClick()
+{
+    if (searchKey->text().isEmpty()) {
+        appMessageBox(QStringLiteral("请您输入查询条件!"), msgbox::IconInformation);
+        searchKey->setFocus();
+        return;
+    }
+    if (Rtreegrps->currentItem() && CheckBoxAll->isChecked())
+        Rtreegrps->setCurrentItem(nullptr);
+    m_searchText = searchKey->text();
+    m_searchColumns = CheckBoxFieldName->isChecked();
+    m_searchScope = SearchScope();
+    QTreeWidgetItem *node = Rtreegrps->currentItem();
+    if (!CheckBoxAll->isChecked() && node) {
+        // A diagram searches its whole model.
+        const int level = levelOf(node);
+        if (level == 0)
+            m_searchScope = {SearchScope::Project, nodeId(node)};
+        else
+            m_searchScope = {SearchScope::Model, nodeId(level == 2 ? node->parent() : node)};
+    }
+    runJobModal(this, JobSearch);
+    highlightText = searchKey->text();
+}
+
+void Tfrmmain::searchJob(JobContext &ctx)
+{
+    if (searchTerm(m_searchText).isEmpty()) {
+        appMessageBox(QStringLiteral("请您输入查询条件!"), msgbox::IconInformation);
+        return;
+    }
+    if (!ctx.db.isOpen())
+        return;
+    const QList<SearchRow> rows = runSearch(ctx.db, m_searchText, m_searchColumns, m_searchScope);
+    JobContext::runOnUi(this, [this, rows] { fillSearchResults(rows); });
+}
+
+void Tfrmmain::fillSearchResults(const QList<SearchRow> &rows)
+{
+    lastSearch = rows;
+    RzListView_PdmDtl->clear();
+    if (RzListView_PdmDtl->columnCount() != 4) {
+        RzListView_PdmDtl->setColumnCount(4);
+        RzListView_PdmDtl->setHeaderLabels({QStringLiteral("表名"), QStringLiteral("表描述"), QStringLiteral("项目名称"),
+                                            QStringLiteral("PDM文件")});
+        RzListView_PdmDtl->setColumnWidth(0, 180);
+        RzListView_PdmDtl->setColumnWidth(1, 260);
+        RzListView_PdmDtl->setColumnWidth(2, 140);
+        RzListView_PdmDtl->setColumnWidth(3, qMax(80, RzListView_PdmDtl->width() - 180 - 260 - 140 - 20));
+    }
+    QList<QTreeWidgetItem *> items;
+    for (const SearchRow &r : rows)
+        items << makeTableListItem({r.tableName, r.tableDesc, r.projectName, r.modelFile}, r.modelId);
+    RzListView_PdmDtl->addTopLevelItems(items);
+    sortTableListAfterFill();
+    setStatusText(QStringLiteral("总计查询到") + QString::number(rows.size()) + QStringLiteral("个结果!"));
+    RzListView_PdmDtl->setVisible(true);
+}
+
+void Tfrmmain::searchKeyChange(const QString &text)
+{
+    ListPop->clear();
+    if (gbByteLength(text) < 3 || !catalog::isOpen()) {
+        ListPop->hide();
+    } else {
+        ListPop->addItems(suggestTables(catalog::db(), text));
+        if (ListPop->count() > 0) {
+            movePanelSearchBar();
+            ListPop->resize(searchKey->width(), qMin(200, 14 * ListPop->count() + 6));
+            ListPop->show();
+            ListPop->raise();
+        } else {
+            ListPop->hide();
+        }
+    }
+    TfrmTableFind::locateInList(RzListView_PdmDtl, text);
+}
+
+void Tfrmmain::ListPopDblClick()
+{
+    QListWidgetItem *it = ListPop->currentItem();
+    if (!it)
+        return;
+    searchKey->setText(it->text());
+    ListPop->hide();
+}
+
+// ---- projects ------------------------------------------------------------------------
+
+void Tfrmmain::np_newClick()
+{
+    TfrmProject::run(this, QLatin1Char('A'), QString());
+    rebuildProjectTree();
+}
+
+void Tfrmmain::np_modClick() { editProject(selectedProjectId()); }
+
+void Tfrmmain::np_delClick()
+{
+    TfrmProject::run(this, QLatin1Char('D'), selectedProjectId());
+    rebuildProjectTree();
+}
+
+void Tfrmmain::editProject(const QString &projectId)
+{
+    TfrmProject::run(this, QLatin1Char('M'), projectId);
+    rebuildProjectTree();
+}
+
+void Tfrmmain::removeProject(const QString &projectId)
+{
+    if (TfrmProject::run(this, QLatin1Char('D'), projectId)) {
+        rebuildProjectTree();
+        WebBrowser_project->setBody(QString());
+    }
+}
+
+// ---- export --------------------------------------------------------------------------
+
+void Tfrmmain::pdm2html(const QString &modelId) { exportModel(modelId, QStringLiteral("html")); }
+
+void Tfrmmain::pdm2doc(const QString &modelId) { exportModel(modelId, QStringLiteral("doc")); }
+
+void Tfrmmain::exportModel(const QString &modelId, const QString &extension)
+{
+    if (modelId.isEmpty())
+        return;
+    const QString title = queryScalar(catalog::db(), QStringLiteral("SELECT PDM_FILE FROM PDM_INFO WHERE PDM_ID =?"), {modelId});
+    const QString file = prompter()->saveFile(QStringLiteral("导出为"), QStringLiteral("*.") + extension,
+                                              title + QLatin1Char('.') + extension);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo::exists(file)
+        && appMessageBox(file + QStringLiteral("已经存在,确实要覆盖吗?"),
+                         msgbox::IconInformation | msgbox::OkCancel | msgbox::DefButton2)
+               != msgbox::IdOk)
+        return;
+    highlightText.clear();
+    m_exportError.clear();
+    runJobModal(this, JobExport, modelId, file, title);
+    if (!m_exportError.isEmpty())
+        appMessageBox(m_exportError, msgbox::IconInformation);
+}
+
+void Tfrmmain::exportJob(JobContext &ctx)
+{
+    if (!ctx.db.isOpen())
+        return;
+    PageContext pc;
+    QString error;
+    if (!exportModelDocument(ctx.db, ctx.params->jobText1, ctx.params->jobText3, ctx.params->jobText2, pc, &error))
+        m_exportError = error;
+}
+
+void Tfrmmain::exportWikiTable(const QString &modelId, const QString &tableName)
+{
+    const QString path = apppaths::programFile(QStringLiteral("wiki.txt"));
+    QString error;
+    if (!writeWikiTable(catalog::db(), modelId, tableName, path, &error)) {
+        appMessageBox(error, msgbox::IconInformation);
+        return;
+    }
+    shellOpen(path);
+}
