@@ -4,14 +4,18 @@
 #include "app/version.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
+#include "common/PubUtils.h"
 #include "common/apppaths.h"
 #include "common/prompter.h"
 
 #include "catalog/nativestmt.h"
+#include "browser/docexport.h"
+#include "browser/search.h"
 #include "import/changecheck.h"
 #include "import/pdmimport.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -60,6 +64,16 @@ void printHelp(QTextStream &out)
            "                created when missing; a file already in the project is read\n"
            "                again only with --yes. One line per file: model id, tables,\n"
            "                columns, file. Exit status 1 when any file failed.\n"
+           "  search [--columns] [--project ID] [--model ID] TEXT\n"
+           "                find tables by their name, description or memo (with --columns:\n"
+           "                by their columns' names, descriptions or memos); one line per\n"
+           "                table: name, description, project, model file. Exit status 1\n"
+           "                when nothing is found.\n"
+           "  export html|doc --model ID --out FILE\n"
+           "                write the model's dictionary as one HTML document (the .doc\n"
+           "                file is the same document, for word processors)\n"
+           "  export wiki --model ID --table NAME [--out FILE]\n"
+           "                write one table as a wiki table (to standard output without --out)\n"
            "  check [--reread]\n"
            "                list the imported model files changed on disk since they were\n"
            "                read (model id, project, stored time, current time, file);\n"
@@ -263,6 +277,117 @@ int cmdCheck(const QStringList &args, StderrPrompter &prompts, QTextStream &out,
     return failed ? 1 : 0;
 }
 
+// Reads "--name VALUE" options and plain arguments; false on a usage error.
+bool parseOptions(const QStringList &args, const QStringList &withValue, const QStringList &flags,
+                  QHash<QString, QString> *values, QStringList *plain, QTextStream &err)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (withValue.contains(a)) {
+            if (i + 1 >= args.size()) {
+                err << "tabulorix-cli: " << a << " needs a value" << Qt::endl;
+                return false;
+            }
+            values->insert(a, args[++i]);
+        } else if (flags.contains(a)) {
+            values->insert(a, QStringLiteral("1"));
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err << "tabulorix-cli: unknown option " << a << Qt::endl;
+            return false;
+        } else {
+            plain->append(a);
+        }
+    }
+    return true;
+}
+
+int cmdSearch(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QHash<QString, QString> o;
+    QStringList plain;
+    if (!parseOptions(args, {"--project", "--model"}, {"--columns"}, &o, &plain, err) || plain.size() != 1
+        || (o.contains("--project") && o.contains("--model"))) {
+        err << "usage: tabulorix-cli search [--columns] [--project ID | --model ID] TEXT" << Qt::endl;
+        return 2;
+    }
+    if (searchTerm(plain.first()).isEmpty()) {
+        err << "tabulorix-cli: the search text is empty" << Qt::endl;
+        return 2;
+    }
+    if (!openCatalogForCli(err))
+        return 1;
+    SearchScope scope;
+    if (o.contains("--project"))
+        scope = {SearchScope::Project, o.value("--project")};
+    else if (o.contains("--model"))
+        scope = {SearchScope::Model, o.value("--model")};
+    QString error;
+    const QList<SearchRow> rows = runSearch(catalog::db(), plain.first(), o.contains("--columns"), scope, &error);
+    catalog::closeCatalog();
+    if (!error.isEmpty()) {
+        err << "tabulorix-cli: search failed: " << error << Qt::endl;
+        return 1;
+    }
+    for (const SearchRow &r : rows)
+        out << r.tableName << '\t' << r.tableDesc << '\t' << r.projectName << '\t' << r.modelFile << '\n';
+    out.flush();
+    return rows.isEmpty() ? 1 : 0;
+}
+
+int cmdExport(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QHash<QString, QString> o;
+    QStringList plain;
+    const QString kind = args.value(0);
+    if (!parseOptions(args.mid(1), {"--model", "--out", "--table"}, {}, &o, &plain, err) || !plain.isEmpty()
+        || !o.contains("--model") || (kind != QLatin1String("wiki") && kind != QLatin1String("html") && kind != QLatin1String("doc"))
+        || (kind == QLatin1String("wiki") ? !o.contains("--table") : (!o.contains("--out") || o.contains("--table")))) {
+        err << "usage: tabulorix-cli export html|doc --model ID --out FILE\n"
+               "       tabulorix-cli export wiki --model ID --table NAME [--out FILE]"
+            << Qt::endl;
+        return 2;
+    }
+    if (!openCatalogForCli(err))
+        return 1;
+    const QString model = o.value("--model");
+    QSqlQuery q(catalog::db());
+    q.prepare(QStringLiteral("SELECT PDM_FILE FROM PDM_INFO WHERE PDM_ID=?"));
+    q.addBindValue(model);
+    if (!q.exec() || !q.next()) {
+        err << "tabulorix-cli: no model " << model << " in the catalog" << Qt::endl;
+        catalog::closeCatalog();
+        return 1;
+    }
+    const QString title = q.value(0).toString();
+    q.finish();
+    QString error;
+    bool ok = true;
+    if (kind == QLatin1String("wiki")) {
+        const QString table = o.value("--table");
+        if (queryScalar(catalog::db(), QStringLiteral("SELECT count(*) FROM TABLE_INFO WHERE PDM_ID=? AND TABLE_NAME=?"),
+                        {model, table})
+            == QLatin1String("0")) {
+            err << "tabulorix-cli: no table " << table << " in model " << model << Qt::endl;
+            catalog::closeCatalog();
+            return 1;
+        }
+        if (o.contains("--out"))
+            ok = writeWikiTable(catalog::db(), model, table, o.value("--out"), &error);
+        else
+            out << buildWikiTable(catalog::db(), model, table);
+    } else {
+        PageContext ctx;
+        ok = exportModelDocument(catalog::db(), model, title, o.value("--out"), ctx, &error);
+    }
+    out.flush();
+    catalog::closeCatalog();
+    if (!ok) {
+        err << "tabulorix-cli: " << error << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -296,6 +421,10 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (cmd == QLatin1String("import"))
         return cmdImport(a.mid(1), prompts, out, err);
+    if (cmd == QLatin1String("search"))
+        return cmdSearch(a.mid(1), out, err);
+    if (cmd == QLatin1String("export"))
+        return cmdExport(a.mid(1), out, err);
     if (cmd == QLatin1String("check"))
         return cmdCheck(a.mid(1), prompts, out, err);
     err << "tabulorix-cli: unknown command '" << cmd << "' (see tabulorix-cli --help)" << Qt::endl;

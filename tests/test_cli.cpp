@@ -141,6 +141,45 @@ private slots:
         QCOMPARE(runCli({"check", "--bogus"}).code, 2);
     }
 
+    void searchAndExport()
+    {
+        const QString dir = testenv::root() + "/cli-browse";
+        QDir().mkpath(dir);
+        const QString model = dir + "/rules.pdm";
+        QFile::remove(model);
+        QVERIFY(QFile::copy(testenv::fixture("pdm/rules.pdm"), model));
+        QCOMPARE(runCli({"import", "--project", "P", model}).code, 0);
+
+        Run r = runCli({"search", "cust"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("CUSTOMER\tCUSTOMER\tP\trules.pdm\n"));
+        r = runCli({"search", "--columns", "--model", "LOCAL_1", "order_no"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("ORDERS\t订单\tP\trules.pdm\n"));
+        r = runCli({"search", "--project", "99", "cust"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(runCli({"search"}).code, 2);
+
+        const QString html = dir + "/m.html", doc = dir + "/m.doc";
+        QCOMPARE(runCli({"export", "html", "--model", "LOCAL_1", "--out", html}).code, 0);
+        QCOMPARE(runCli({"export", "doc", "--model", "LOCAL_1", "--out", doc}).code, 0);
+        QFile h(html), d(doc);
+        QVERIFY(h.open(QIODevice::ReadOnly) && d.open(QIODevice::ReadOnly));
+        const QByteArray bytes = h.readAll();
+        QVERIFY(bytes.startsWith("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"));
+        QCOMPARE(d.readAll(), bytes);
+
+        r = runCli({"export", "wiki", "--model", "LOCAL_1", "--table", "CUSTOMER"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.startsWith("{| style="));
+        QVERIFY(r.out.contains("| style=\"BORDER: #000000 0.5pt solid\" | BALANCE\r\n"));
+        QVERIFY(r.out.endsWith("|}\r\n"));
+        QCOMPARE(runCli({"export", "wiki", "--model", "LOCAL_1", "--table", "NOPE"}).code, 1);
+        QCOMPARE(runCli({"export", "html", "--model", "LOCAL_404", "--out", html}).code, 1);
+        QCOMPARE(runCli({"export", "pdf", "--model", "LOCAL_1", "--out", html}).code, 2);
+    }
+
     void brokenProgramFolderFailsWithMessage()
     {
         QFile::remove(testenv::programDir() + "db1.txt");
