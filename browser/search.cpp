@@ -1,9 +1,18 @@
 #include "browser/search.h"
 
+#include "catalog/nativestmt.h"
+
+#include <QFile>
+#include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <sqlite3.h>
+
+#include <thread>
 
 namespace {
 
@@ -36,6 +45,107 @@ QString searchTerm(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+namespace {
+
+using Hit = QPair<QString, QString>; // model id, table name
+
+// The tables that have a column matching the pattern, among the column rows
+// from..to (by row id), read on the given native connection.
+bool scanColumns(sqlite3 *conn, const QString &pattern, qint64 from, qint64 to, const QString &projectId, QSet<Hit> *hits)
+{
+    QByteArray sql = "SELECT DISTINCT PDM_ID, TABLE_NAME FROM TABLE_FIELDS B WHERE rowid BETWEEN ?1 AND ?2 AND "
+                     "(B.FIELD_NAME like ?3 ESCAPE '\\' OR B.FILED_DESC like ?3 ESCAPE '\\' OR B.FILED_MEMO like ?3 ESCAPE '\\')";
+    if (!projectId.isNull())
+        sql += " AND B.PDM_ID IN (SELECT PDM_ID FROM PDM_INFO WHERE PROJECT_ID=?4)";
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(conn, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    const QByteArray p = pattern.toUtf8(), project = projectId.toUtf8();
+    sqlite3_bind_int64(st, 1, from);
+    sqlite3_bind_int64(st, 2, to);
+    sqlite3_bind_text(st, 3, p.constData(), int(p.size()), SQLITE_STATIC);
+    if (!projectId.isNull())
+        sqlite3_bind_text(st, 4, project.constData(), int(project.size()), SQLITE_STATIC);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto text = [&](int i) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+        };
+        hits->insert({text(0), text(1)});
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+sqlite3 *nativeHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.data());
+}
+
+// A column search over many models reads every column row; the rows are split
+// in two halves read at the same time, the second on a connection of its own.
+bool parallelColumnHits(const QSqlDatabase &db, const QString &pattern, const QString &projectId, QSet<Hit> *hits)
+{
+    sqlite3 *main = nativeHandle(db);
+    if (!main || db.databaseName().isEmpty() || db.databaseName() == QLatin1String(":memory:"))
+        return false;
+    QSqlQuery range(db);
+    // An empty table, or any trouble, leaves the search to the plain statement.
+    // Two selects: SQLite finds a lone min() or max() of the row id at once, both together only by a scan.
+    if (!range.exec(QStringLiteral("SELECT (SELECT min(rowid) FROM TABLE_FIELDS), (SELECT max(rowid) FROM TABLE_FIELDS)"))
+        || !range.next() || range.value(0).isNull())
+        return false;
+    const qint64 lo = range.value(0).toLongLong(), hi = range.value(1).toLongLong();
+    range.finish();
+    const qint64 mid = lo + (hi - lo) / 2;
+    QSet<Hit> other;
+    bool otherOk = false;
+    std::thread second([&] {
+        sqlite3 *conn = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(db.databaseName()).constData(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(conn, 10000);
+            otherOk = scanColumns(conn, pattern, mid + 1, hi, projectId, &other);
+        }
+        sqlite3_close(conn);
+    });
+    const bool ok = scanColumns(main, pattern, lo, mid, projectId, hits);
+    second.join();
+    if (!ok || !otherOk)
+        return false;
+    hits->unite(other);
+    return true;
+}
+
+// Collects the hits of a column search into a temporary table of this connection.
+bool prepareHits(const QSqlDatabase &db, const QString &pattern, const QString &projectId)
+{
+    QSet<Hit> hits;
+    if (!parallelColumnHits(db, pattern, projectId, &hits))
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS SEARCH_HITS (PDM_ID TEXT, TABLE_NAME TEXT)"))
+        || !q.exec(QStringLiteral("DELETE FROM temp.SEARCH_HITS")))
+        return false;
+    QSqlDatabase conn = db;
+    conn.transaction();
+    NativeStatement ins(db, "INSERT INTO temp.SEARCH_HITS VALUES (?, ?)");
+    for (const Hit &h : std::as_const(hits)) {
+        ins.bindText(1, h.first);
+        ins.bindText(2, h.second);
+        if (!ins.step()) {
+            conn.rollback();
+            return false;
+        }
+    }
+    conn.commit();
+    return true;
+}
+
+} // namespace
+
 QList<SearchRow> runSearch(const QSqlDatabase &db, const QString &text, bool columns, const SearchScope &scope,
                            QString *error)
 {
@@ -58,6 +168,7 @@ QList<SearchRow> runSearch(const QSqlDatabase &db, const QString &text, bool col
     // project's row (both keyed), so the names cost no query per table. Each
     // table row joins at most one of each, so DISTINCT A.* (column search)
     // keeps its meaning.
+    bool usedHits = false;
     QString sql = QStringLiteral("select ") + (columns ? QStringLiteral("DISTINCT ") : QString())
         + QStringLiteral("A.*, P.PROJECT_NAME AS SEARCH_PROJECT_NAME, M.PDM_FILE AS SEARCH_PDM_FILE"
                                  " from TABLE_INFO A"
@@ -66,6 +177,10 @@ QList<SearchRow> runSearch(const QSqlDatabase &db, const QString &text, bool col
     if (!columns) {
         sql += QStringLiteral(" (A.TABLE_NAME") + like + QStringLiteral(" OR A.TABLE_MEMO") + like
             + QStringLiteral(" OR A.TABLE_DESC") + like + QStringLiteral(")") + scopeClause;
+    } else if (scope.kind != SearchScope::Model && prepareHits(db, containsPattern(term),
+                                                                  scope.kind == SearchScope::Project ? scope.id : QString())) {
+        sql += QStringLiteral(" (A.PDM_ID, A.TABLE_NAME) IN (SELECT PDM_ID, TABLE_NAME FROM temp.SEARCH_HITS)");
+        usedHits = true;
     } else {
         // Tables joined with their matching columns on PDM_ID and TABLE_NAME.
         // The columns are scanned once and the tables found through their
@@ -86,10 +201,12 @@ QList<SearchRow> runSearch(const QSqlDatabase &db, const QString &text, bool col
         return rows;
     }
     const QString pattern = containsPattern(term);
-    for (int i = 0; i < 3; ++i)
-        q.addBindValue(pattern);
-    if (scope.kind != SearchScope::All)
-        q.addBindValue(scope.id);
+    if (!usedHits) {
+        for (int i = 0; i < 3; ++i)
+            q.addBindValue(pattern);
+        if (scope.kind != SearchScope::All)
+            q.addBindValue(scope.id);
+    }
     if (!q.exec()) {
         if (error)
             *error = q.lastError().text();
@@ -108,6 +225,10 @@ QList<SearchRow> runSearch(const QSqlDatabase &db, const QString &text, bool col
         if (error)
             *error = q.lastError().text();
         rows.clear();
+    }
+    if (usedHits) {
+        q.finish();
+        QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS temp.SEARCH_HITS"));
     }
     return rows;
 }
