@@ -288,6 +288,44 @@ private slots:
         QCOMPARE(w->ListPop->item(0)->text(), QStringLiteral("ORDERS"));
     }
 
+    void diagramSearchCoversItsModelAndLinksRunCommands()
+    {
+        auto w = openWindow();
+        QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
+        const QString m1 = importModel("1", "one.pdm");
+        const QString m2 = importModel("1", "two.pdm");
+        w->rebuildProjectTree();
+        // CUSTOMER is not on the diagram, but the diagram searches its whole model.
+        QTreeWidgetItem *diagram = findNode(w.get(), m1)->child(1);
+        QCOMPARE(diagram->data(0, Qt::UserRole).toString(), QStringLiteral("SALES-ORDERS_D"));
+        w->Rtreegrps->setCurrentItem(diagram);
+        w->CheckBoxAll->setChecked(false);
+        w->CheckBoxTableName->setChecked(true);
+        w->searchKey->setText("CUSTOMER");
+        w->btnSearch->click();
+        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 1);
+        QCOMPARE(w->RzListView_PdmDtl->topLevelItem(0)->data(0, Qt::UserRole).toString(), m1);
+        QVERIFY(m1 != m2); // the other model's CUSTOMER is out of scope
+
+        auto follow = [&](const QString &fragment) {
+            bool cancel = false;
+            emit w->WebBrowser_project->beforeNavigate(QUrl("project_1.html#" + fragment), &cancel);
+        };
+        m_prompts.shown.clear();
+        follow("command=full");
+        QCOMPARE(m_prompts.messages().last(), w->WebBrowser_project->currentAddress());
+        follow("command=delproject&projectid=");
+        QCOMPARE(m_prompts.messages().last(), QStringLiteral("请您选择项目目录!"));
+        m_prompts.messageAnswers = {msgbox::IdCancel};
+        follow("command=delproject&PROJECTID=1");
+        QCOMPARE(m_prompts.messages().last(), QStringLiteral("确认要删除该项目目录吗?"));
+        QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("2"));
+        m_prompts.messageAnswers = {msgbox::IdOk};
+        follow("command=delproject&PROJECTID=1");
+        QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("0"));
+        QCOMPARE(w->Rtreegrps->topLevelItemCount(), 0);
+    }
+
     void exportWritesTheSameDocumentTwice()
     {
         auto w = openWindow();
