@@ -110,14 +110,29 @@ int fullScreenHeight(int columnCount)
     return h >= 600 ? 600 : h;
 }
 
+namespace {
+// Table names come from model files: a name must never lead a page file out
+// of the work folder or break the page's link to it, so separators, quotes
+// and control characters in it become '_' (ordinary names stay as they are).
+QString fileNamePart(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('\'') || c == QLatin1Char('"')
+            || c.unicode() < 32)
+            c = QLatin1Char('_');
+    return out;
+}
+} // namespace
+
 QString tablePageFileName(const QString &modelId, const QString &tableName)
 {
-    return modelId + QLatin1Char('_') + tableName + QStringLiteral(".html");
+    return fileNamePart(modelId) + QLatin1Char('_') + fileNamePart(tableName) + QStringLiteral(".html");
 }
 
 QString tableFullPageFileName(const QString &modelId, const QString &tableName)
 {
-    return modelId + QLatin1Char('_') + tableName + QStringLiteral("_Full.html");
+    return fileNamePart(modelId) + QLatin1Char('_') + fileNamePart(tableName) + QStringLiteral("_Full.html");
 }
 
 QString buildTableSection(const QSqlDatabase &db, const QString &m, const QString &t, SectionVariant variant,

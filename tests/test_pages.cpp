@@ -440,6 +440,24 @@ private slots:
         QVERIFY2(writeWikiTable(m_db, model, table, path, &err), qPrintable(err));
         QCOMPARE(fileBytes(path), gb18030(expected));
     }
+
+    void pageFileNamesStayInTheWorkFolder_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("ordinary name") << "ORDERS" << "LOCAL_1_ORDERS.html";
+        QTest::newRow("Chinese name") << "订单" << "LOCAL_1_订单.html";
+        QTest::newRow("climbing out") << "../../etc/x" << "LOCAL_1_.._.._etc_x.html";
+        QTest::newRow("back slashes") << "..\\x" << "LOCAL_1_.._x.html";
+        QTest::newRow("quote breaking the link") << "a'b" << "LOCAL_1_a_b.html";
+    }
+    void pageFileNamesStayInTheWorkFolder()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, page);
+        QCOMPARE(tablePageFileName("LOCAL_1", table), page);
+        QCOMPARE(tableFullPageFileName("LOCAL_1", table), page.chopped(5) + "_Full.html");
+    }
 };
 
 TABULORIX_TEST_MAIN(TestPages)
