@@ -15,6 +15,7 @@
 #include "import/jobs.h"
 #include "browser/pagecommands.h"
 #include "import/modelbuffer.h"
+#include "scripts/Unit_CreatTable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -799,7 +800,10 @@ void Tfrmmain::runPageCommand(HtmlView *view, const QString &commandText)
         removeProject(c.projectId);
     } else if (c.is("full")) {
         appMessageBox(view ? view->currentAddress() : QString(), msgbox::Ok);
-    } else if (c.is("view_table") || c.is("create_table") || c.is("compair_table") || c.is("tool") || c.is("coder")
+    } else if (c.is("create_table")) {
+        TfrmSQL w({{c.pdmId, c.tableName, QStringLiteral("tabledesc")}}, this);
+        w.exec();
+    } else if (c.is("view_table") || c.is("compair_table") || c.is("tool") || c.is("coder")
                || c.is("powerdesigner")) {
         // Their windows come with later versions.
         appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);

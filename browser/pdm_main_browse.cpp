@@ -16,6 +16,8 @@
 #include "common/prompter.h"
 #include "import/Unit_waiting.h"
 #include "import/jobs.h"
+#include "scripts/Unit_CreatTable.h"
+#include "scripts/Unit_SQLORACLE.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +50,18 @@ int levelOf(const QTreeWidgetItem *node)
     for (const QTreeWidgetItem *n = node; n; n = n->parent())
         ++level;
     return level;
+}
+
+// The selected rows of the table list, top to bottom: model id, table name, description.
+QList<TableSQL> selectedTableRows(const QTreeWidget *list)
+{
+    QList<TableSQL> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *it = list->topLevelItem(i);
+        if (it->isSelected())
+            rows.append({it->data(0, kIdRole).toString(), it->text(0), it->text(1)});
+    }
+    return rows;
 }
 
 // The small product icon the table pages show in their tool bar.
@@ -85,7 +99,26 @@ void Tfrmmain::setupBrowsing()
         if (!sel.isEmpty())
             exportWikiTable(sel.first()->data(0, kIdRole).toString(), sel.first()->text(0));
     });
-    for (QAction *a : {N2, N11, N12, N27, N29})
+    // "建表SQL脚本": the CREATE TABLE window for the selected tables.
+    connect(N2, &QAction::triggered, this, [this] {
+        const QList<TableSQL> rows = selectedTableRows(RzListView_PdmDtl);
+        if (rows.isEmpty()) {
+            appMessageBox(QStringLiteral("请您选择表！"), msgbox::IconInformation);
+            return;
+        }
+        TfrmSQL w(rows, this);
+        w.exec();
+    });
+    // The Oracle comment scripts read the list's selection at each generation.
+    const auto openComments = [this](CommentMode mode) {
+        QTreeWidgetItem *node = Rtreegrps->currentItem();
+        TfrmSQLOracle w(mode, [this] { return selectedTableRows(RzListView_PdmDtl); }, node ? node->text(0) : QString(),
+                        this);
+        w.exec();
+    };
+    connect(N11, &QAction::triggered, this, [openComments] { openComments(TableComments); });
+    connect(N12, &QAction::triggered, this, [openComments] { openComments(ColumnComments); });
+    for (QAction *a : {N27, N29})
         connect(a, &QAction::triggered, this,
                 [] { appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation); });
     PageControl_favor->tabBar()->installEventFilter(this);

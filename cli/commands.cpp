@@ -13,6 +13,7 @@
 #include "browser/search.h"
 #include "import/changecheck.h"
 #include "import/pdmimport.h"
+#include "scripts/scriptgen.h"
 
 #include <QDir>
 #include <QHash>
@@ -74,6 +75,19 @@ void printHelp(QTextStream &out)
            "                file is the same document, for word processors)\n"
            "  export wiki --model ID --table NAME [--out FILE]\n"
            "                write one table as a wiki table (to standard output without --out)\n"
+           "  sql create-table --model ID [--dialect oracle|mysql|sqlserver] [--drop]\n"
+           "                [--no-table-comments] [--no-column-comments] [--tablespace NAME]\n"
+           "                [--out FILE] [--name TABLE=NEWNAME]... [TABLE...]\n"
+           "                write a CREATE TABLE script for the tables (all tables of the\n"
+           "                model, by name, when none is given); the dialect defaults to the\n"
+           "                model's database type (none for other types); --tablespace adds\n"
+           "                the Oracle storage clause with its default values; a table named\n"
+           "                with _YYYY is written as NEWNAME when --name gives one\n"
+           "  sql comments --model ID --tables|--columns [--out FILE]\n"
+           "                [--name TABLE=NEWNAME]... [TABLE...]\n"
+           "                write Oracle COMMENT ON statements for the tables or their\n"
+           "                columns; a table named with YYYYMM is written as NEWNAME when\n"
+           "                --name gives one. Both write to standard output without --out\n"
            "  check [--reread]\n"
            "                list the imported model files changed on disk since they were\n"
            "                read (model id, project, stored time, current time, file);\n"
@@ -388,6 +402,133 @@ int cmdExport(const QStringList &args, QTextStream &out, QTextStream &err)
     return 0;
 }
 
+int sqlUsage(QTextStream &err)
+{
+    err << "usage: tabulorix-cli sql create-table --model ID [--dialect oracle|mysql|sqlserver] [--drop]\n"
+           "           [--no-table-comments] [--no-column-comments] [--tablespace NAME] [--out FILE]\n"
+           "           [--name TABLE=NEWNAME]... [TABLE...]\n"
+           "       tabulorix-cli sql comments --model ID --tables|--columns [--out FILE]\n"
+           "           [--name TABLE=NEWNAME]... [TABLE...]"
+        << Qt::endl;
+    return 2;
+}
+
+// The lines of a "sql" command's script from the catalog; 0, or 1 with the reason on err.
+int sqlScriptLines(const QSqlDatabase &db, const QHash<QString, QString> &o, const QHash<QString, QString> &names,
+                   const QStringList &tables, bool create, CreateTableOptions options, bool dialectGiven,
+                   QStringList *lines, QTextStream &err)
+{
+    const QString model = o.value("--model");
+    const auto fail = [&err](const QString &text) {
+        err << "tabulorix-cli: " << text << Qt::endl;
+        return 1;
+    };
+    if (queryScalar(db, QStringLiteral("SELECT count(*) FROM PDM_INFO WHERE PDM_ID=?"), {model}) == QLatin1String("0"))
+        return fail(QStringLiteral("no model ") + model + QStringLiteral(" in the catalog"));
+
+    QList<TableSQL> rows;
+    {
+        QSqlQuery q(db);
+        if (tables.isEmpty()) {
+            q.prepare(QStringLiteral("SELECT TABLE_NAME, TABLE_DESC FROM TABLE_INFO WHERE PDM_ID=? ORDER BY TABLE_NAME"));
+            q.addBindValue(model);
+            if (!q.exec())
+                return fail(QStringLiteral("cannot read the tables: ") + q.lastError().text());
+            while (q.next())
+                rows.append({model, q.value(0).toString(), q.value(1).toString()});
+        }
+        for (const QString &table : tables) {
+            q.prepare(QStringLiteral("SELECT TABLE_NAME, TABLE_DESC FROM TABLE_INFO WHERE PDM_ID=? AND TABLE_NAME=?"));
+            q.addBindValue(model);
+            q.addBindValue(table);
+            if (!q.exec() || !q.next())
+                return fail(QStringLiteral("no table ") + table + QStringLiteral(" in model ") + model);
+            rows.append({model, q.value(0).toString(), q.value(1).toString()});
+        }
+    }
+    // Where the window would ask for a name: the name given with --name, else the
+    // table's own name, as a cancelled prompt answers.
+    const AskTableName askName = [&names](const QString &table) { return names.value(table, table); };
+    if (create) {
+        if (!dialectGiven)
+            options.dialect = preselectedDialect(db, model);
+        options.drop = o.contains("--drop");
+        options.tableComments = !o.contains("--no-table-comments");
+        options.columnComments = !o.contains("--no-column-comments");
+        if (o.contains("--tablespace")) {
+            options.storage = true;
+            options.tablespace = o.value("--tablespace");
+        }
+        applyDialectRules(options.dialect, options);
+        *lines = createTablesScript(db, rows, options, askName);
+    } else {
+        *lines = commentScript(db, rows, o.contains("--tables") ? TableComments : ColumnComments, askName);
+    }
+    return 0;
+}
+
+int cmdSql(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const QString verb = args.value(0);
+    const bool create = verb == QLatin1String("create-table");
+    if (!create && verb != QLatin1String("comments"))
+        return sqlUsage(err);
+    const QStringList withValue = create ? QStringList{"--model", "--dialect", "--tablespace", "--out", "--name"}
+                                         : QStringList{"--model", "--out", "--name"};
+    const QStringList flags = create ? QStringList{"--drop", "--no-table-comments", "--no-column-comments"}
+                                     : QStringList{"--tables", "--columns"};
+    QHash<QString, QString> o;
+    QHash<QString, QString> names; // table → name to use where a window would ask
+    QStringList tables;
+    const QStringList rest = args.mid(1);
+    for (int i = 0; i < rest.size(); ++i) {
+        if (rest[i] != QLatin1String("--name") || i + 1 >= rest.size())
+            continue;
+        const QString pair = rest[i + 1];
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            err << "tabulorix-cli: --name needs TABLE=NEWNAME" << Qt::endl;
+            return 2;
+        }
+        names.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    if (!parseOptions(rest, withValue, flags, &o, &tables, err) || !o.contains("--model"))
+        return sqlUsage(err);
+    if (!create && o.contains("--tables") == o.contains("--columns"))
+        return sqlUsage(err);
+    CreateTableOptions options;
+    bool dialectGiven = false;
+    if (o.contains("--dialect")) {
+        const QHash<QString, QString> dialects = {
+            {"oracle", "ORACLE"}, {"mysql", "MYSQL"}, {"sqlserver", "MICROSOFT SQL SERVER"}};
+        const QString d = o.value("--dialect").toLower();
+        if (!dialects.contains(d)) {
+            err << "tabulorix-cli: unknown dialect " << o.value("--dialect") << Qt::endl;
+            return sqlUsage(err);
+        }
+        options.dialect = dialects.value(d);
+        dialectGiven = true;
+    }
+    if (!openCatalogForCli(err))
+        return 1;
+    QStringList lines;
+    const int code = sqlScriptLines(catalog::db(), o, names, tables, create, options, dialectGiven, &lines, err);
+    catalog::closeCatalog();
+    if (code != 0)
+        return code;
+    if (o.contains("--out")) {
+        QString error;
+        if (!saveScript(o.value("--out"), lines, &error)) {
+            err << "tabulorix-cli: " << error << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+    out << lines.join(QLatin1Char('\n'));
+    out.flush();
+    return 0;
+}
+
 } // namespace
 
 int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -425,6 +566,8 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
         return cmdSearch(a.mid(1), out, err);
     if (cmd == QLatin1String("export"))
         return cmdExport(a.mid(1), out, err);
+    if (cmd == QLatin1String("sql"))
+        return cmdSql(a.mid(1), out, err);
     if (cmd == QLatin1String("check"))
         return cmdCheck(a.mid(1), prompts, out, err);
     err << "tabulorix-cli: unknown command '" << cmd << "' (see tabulorix-cli --help)" << Qt::endl;

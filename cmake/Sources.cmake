@@ -27,6 +27,7 @@ set(CORE_SOURCES
   browser/search.cpp
   browser/projects.cpp
   browser/pagecommands.cpp
+  scripts/scriptgen.cpp
 )
 
 set(UI_SOURCES
@@ -37,6 +38,8 @@ set(UI_SOURCES
   import/Unit_checkpdm.cpp
   browser/pdm_main.cpp
   browser/pdm_main_browse.cpp
+  scripts/Unit_CreatTable.cpp
+  scripts/Unit_SQLORACLE.cpp
   browser/Unit_grp.cpp
   browser/Unit_TableFind.cpp
   app/singleinstance.cpp

@@ -1,7 +1,10 @@
 #include "testenv.h"
 
 #include "app/Unit_app.h"
+#include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
+#include "common/PubUtils.h"
+#include "scripts/scriptgen.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -29,7 +32,38 @@ Run runCli(const QStringList &args, const QString &home = testenv::programDir())
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
+// A catalog with models of several database types for the script commands;
+// returns the seeded connection "seed" (closed with catalog::closeConnection).
+QSqlDatabase seedScriptCatalog()
+{
+    if (!startup::prepareProgramFolder())
+        qWarning("program folder not ready");
+    QSqlDatabase db = catalog::openConnection("seed");
+    upgradeSchema(db);
+    QSqlQuery q(db);
+    const auto run = [&q](const QString &sql, const QVariantList &binds) {
+        q.prepare(sql);
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        if (!q.exec())
+            qWarning() << sql;
+    };
+    for (const QString &m : {"ORA", "SYB"}) {
+        run("INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, LOCAL_DIR, DB_TYPE) VALUES (?, 'm.pdm', '', ?)",
+            {m, m == "ORA" ? "ORACLE" : "SYBASE"});
+        const QString cols = "INSERT INTO TABLE_FIELDS (PDM_ID, TABLE_NAME, FIELD_ORDER, FIELD_NAME, FILED_DESC, "
+                             "DATA_TYPE, CAN_NULL, IS_PKEY) VALUES (?,?,?,?,?,?,?,?)";
+        run("INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_DESC) VALUES (?, 'T', ?)", {m, QStringLiteral("客户's")});
+        run("INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_DESC) VALUES (?, 'ORDERS_YYYYMM', 'orders')", {m});
+        run(cols, {m, "T", 1, "ID", QStringLiteral("编号"), "INT", "1", "1"});
+        run(cols, {m, "T", 2, "NAME", "it's", "VARCHAR2(9)", "0", "0"});
+        run(cols, {m, "ORDERS_YYYYMM", 1, "NO", "no", "INT", "0", "0"});
+    }
+    return db;
+}
 } // namespace
+
+Q_DECLARE_METATYPE(CreateTableOptions)
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -178,6 +212,112 @@ private slots:
         QCOMPARE(runCli({"export", "wiki", "--model", "LOCAL_1", "--table", "NOPE"}).code, 1);
         QCOMPARE(runCli({"export", "html", "--model", "LOCAL_404", "--out", html}).code, 1);
         QCOMPARE(runCli({"export", "pdf", "--model", "LOCAL_1", "--out", html}).code, 2);
+    }
+
+    void sqlCreateTableGivesTheWindowsLines_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QStringList>("tables");
+        QTest::addColumn<CreateTableOptions>("options"); // as the window's controls would hold them
+        QTest::addColumn<QString>("answer");              // to the name prompt; empty: cancelled
+        CreateTableOptions ora;
+        ora.dialect = "ORACLE";
+        QTest::newRow("model's dialect, every table by name, prompt cancelled")
+            << QStringList{"--model", "ORA"} << "ORA" << QStringList{"ORDERS_YYYYMM", "T"} << ora << "";
+        CreateTableOptions o = ora;
+        o.drop = true;
+        o.storage = true;
+        o.tablespace = "USERS";
+        o.columnComments = false;
+        QTest::newRow("drop, storage clause, no column comments, renamed")
+            << QStringList{"--model", "ORA", "--drop", "--tablespace", "USERS", "--no-column-comments", "--name",
+                           "ORDERS_YYYYMM=ORDERS_201001", "ORDERS_YYYYMM", "T"}
+            << "ORA" << QStringList{"ORDERS_YYYYMM", "T"} << o << "ORDERS_201001";
+        o = CreateTableOptions();
+        o.dialect = "MYSQL";
+        o.drop = true;
+        applyDialectRules(o.dialect, o);
+        QTest::newRow("mysql: comments and storage switched off")
+            << QStringList{"--model", "ORA", "--dialect", "mysql", "--drop", "--tablespace", "USERS", "T"} << "ORA"
+            << QStringList{"T"} << o << "";
+        o = CreateTableOptions();
+        o.dialect = "MICROSOFT SQL SERVER";
+        o.tableComments = false;
+        QTest::newRow("sqlserver without table comments")
+            << QStringList{"--model", "ORA", "--dialect", "SQLSERVER", "--no-table-comments", "T"} << "ORA"
+            << QStringList{"T"} << o << "";
+        o = CreateTableOptions();
+        o.drop = true;
+        QTest::newRow("SYBASE model: no dialect")
+            << QStringList{"--model", "SYB", "--drop", "T"} << "SYB" << QStringList{"T"} << o << "";
+    }
+    void sqlCreateTableGivesTheWindowsLines()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, model);
+        QFETCH(QStringList, tables);
+        QFETCH(CreateTableOptions, options);
+        QFETCH(QString, answer);
+        QStringList expected;
+        {
+            QSqlDatabase db = seedScriptCatalog();
+            QList<TableSQL> rows;
+            for (const QString &t : tables)
+                rows.append({model, t, queryScalar(db, "SELECT TABLE_DESC FROM TABLE_INFO WHERE PDM_ID=? AND TABLE_NAME=?",
+                                                   {model, t})});
+            expected = createTablesScript(db, rows, options,
+                                          [&](const QString &t) { return answer.isEmpty() ? t : answer; });
+        }
+        catalog::closeConnection("seed");
+        QVERIFY(expected.size() > 10);
+        Run r = runCli(QStringList{"sql", "create-table"} + args);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, expected.join('\n'));
+    }
+
+    void sqlCommentsAndFailures()
+    {
+        QStringList tableLines, columnLines;
+        {
+            QSqlDatabase db = seedScriptCatalog();
+            const QList<TableSQL> rows = {{"ORA", "ORDERS_YYYYMM", "orders"}, {"ORA", "T", QStringLiteral("客户's")}};
+            tableLines = commentScript(db, rows, TableComments, [](const QString &t) { return t; });
+            columnLines = commentScript(db, rows, ColumnComments, [](const QString &) { return QStringLiteral("O_1"); });
+        }
+        catalog::closeConnection("seed");
+        QCOMPARE(tableLines.value(2), QStringLiteral("COMMENT ON TABLE T IS '客户''s';"));
+        Run r = runCli({"sql", "comments", "--model", "ORA", "--tables"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, tableLines.join('\n'));
+        r = runCli({"sql", "comments", "--model", "ORA", "--columns", "--name", "ORDERS_YYYYMM=O_1", "ORDERS_YYYYMM", "T"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, columnLines.join('\n'));
+
+        // --out writes the file as a window's save does.
+        const QString path = testenv::root() + "/comments.sql";
+        QFile::remove(path);
+        r = runCli({"sql", "comments", "--model", "ORA", "--tables", "--out", path, "T"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("COMMENT ON TABLE T IS '\xbf\xcd\xbb\xa7''s';\r\n\r\n"));
+
+        QCOMPARE(runCli({"sql", "comments", "--model", "NOPE", "--tables"}).code, 1);
+        r = runCli({"sql", "create-table", "--model", "ORA", "T", "MISSING"});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains("MISSING"));
+        QCOMPARE(r.out, QString());
+        QCOMPARE(runCli({"sql", "comments", "--model", "ORA"}).code, 2);
+        QCOMPARE(runCli({"sql", "comments", "--model", "ORA", "--tables", "--columns"}).code, 2);
+        QCOMPARE(runCli({"sql", "comments", "--model", "ORA", "--tables", "--drop"}).code, 2);
+        QCOMPARE(runCli({"sql", "create-table", "T"}).code, 2);
+        QCOMPARE(runCli({"sql", "create-table", "--model", "ORA", "--dialect", "db2"}).code, 2);
+        QCOMPARE(runCli({"sql", "create-table", "--model", "ORA", "--name", "T"}).code, 2);
+        QCOMPARE(runCli({"sql", "drop-table", "--model", "ORA"}).code, 2);
+        QVERIFY(runCli({"--help"}).out.contains("sql create-table --model ID"));
     }
 
     void brokenProgramFolderFailsWithMessage()

@@ -1,0 +1,238 @@
+#include "scripts/scriptgen.h"
+
+#include "browser/modelpages.h"
+#include "common/PubUtils.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const QString kOracle = QStringLiteral("ORACLE");
+const QString kMySql = QStringLiteral("MYSQL");
+const QString kSqlServer = QStringLiteral("MICROSOFT SQL SERVER");
+
+struct ColumnRow {
+    QString name, desc, type, canNull, isPkey;
+};
+
+// The table's columns in FIELD_ORDER order.
+QList<ColumnRow> readColumns(const QSqlDatabase &db, const QString &modelId, const QString &tableName)
+{
+    QList<ColumnRow> rows;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by FIELD_ORDER"));
+    q.addBindValue(modelId);
+    q.addBindValue(tableName);
+    if (!q.exec())
+        return rows;
+    while (q.next()) {
+        ColumnRow r;
+        r.name = q.value(QStringLiteral("FIELD_NAME")).toString();
+        r.desc = q.value(QStringLiteral("FILED_DESC")).toString();
+        r.type = q.value(QStringLiteral("DATA_TYPE")).toString();
+        r.canNull = q.value(QStringLiteral("CAN_NULL")).toString();
+        r.isPkey = q.value(QStringLiteral("IS_PKEY")).toString();
+        rows << r;
+    }
+    return rows;
+}
+
+// A description inside a quoted SQL literal: apostrophes doubled, so that a
+// description can neither break the statement nor add statements of its own.
+QString literal(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    return s;
+}
+
+} // namespace
+
+QString pdmDbType(const QSqlDatabase &db, const QString &modelId)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT LOCAL_DIR,PDM_FILE,DB_TYPE FROM PDM_INFO WHERE PDM_ID =? "));
+    q.addBindValue(modelId);
+    QString dir, file, type;
+    if (q.exec() && q.next()) {
+        dir = q.value(0).toString();
+        file = q.value(1).toString();
+        type = q.value(2).toString();
+    }
+    q.finish();
+    if (type.isEmpty())
+        type = readTargetDbType(joinModelPath(dir, file));
+    if (type == QLatin1String("SQL SERVER"))
+        type = kSqlServer;
+    return type;
+}
+
+QStringList scriptDialects() { return {kOracle, kMySql, kSqlServer}; }
+
+QString preselectedDialect(const QSqlDatabase &db, const QString &modelId)
+{
+    const QString type = pdmDbType(db, modelId);
+    return scriptDialects().contains(type, Qt::CaseSensitive) ? type : QString();
+}
+
+void applyDialectRules(const QString &dialect, CreateTableOptions &options)
+{
+    const QString d = dialect.toUpper();
+    if (d == kMySql) {
+        options.tableComments = false;
+        options.columnComments = false;
+        options.storage = false;
+    } else if (d == kSqlServer) {
+        options.storage = false;
+    }
+}
+
+QString unitSuffix(const QString &unit)
+{
+    if (unit.isEmpty() || unit.at(0) == QLatin1Char('B'))
+        return QString();
+    return unit.left(1);
+}
+
+QStringList createTableSql(const QSqlDatabase &db, const TableSQL &table, const QString &nameUsed,
+                           const CreateTableOptions &o)
+{
+    const QString d = o.dialect.toUpper();
+    const QString &t = nameUsed;
+    QStringList lines;
+
+    if (o.drop) {
+        if (d == kMySql) {
+            lines << QStringLiteral("DROP TABLE IF EXISTS ") + t + QStringLiteral(";");
+        } else if (d == kOracle) {
+            lines << QStringLiteral("DROP TABLE ") + t + QStringLiteral(" CASCADE CONSTRAINTS;");
+        } else if (d == kSqlServer) {
+            lines << QStringLiteral("IF EXISTS (SELECT 1") << QStringLiteral("            FROM  SYSOBJECTS")
+                  << QStringLiteral("           WHERE  ID = OBJECT_ID('") + t + QStringLiteral("')")
+                  << QStringLiteral("            AND   TYPE = 'U')") << QStringLiteral("   DROP TABLE ") + t
+                  << QStringLiteral("GO");
+        } else {
+            lines << QStringLiteral("DROP TABLE ") + t + QStringLiteral(";");
+        }
+    }
+
+    lines << QStringLiteral("CREATE TABLE ") + t + QStringLiteral("  (");
+    QStringList keys, comments;
+    for (const ColumnRow &c : readColumns(db, table.modelId, table.tableName)) {
+        QString line = QStringLiteral("  ") + padRight(c.name, 20) + QStringLiteral(" ") + c.type;
+        if (c.canNull != QLatin1String("0"))
+            line += QStringLiteral(" NOT NULL ");
+        lines << line + QStringLiteral(",");
+        if (c.isPkey == QLatin1String("1"))
+            keys << c.name;
+        if (d == kOracle) {
+            comments << QStringLiteral("COMMENT ON COLUMN ") + t + QStringLiteral(".") + c.name + QStringLiteral(" IS '")
+                    + literal(c.desc) + QStringLiteral("';");
+        } else if (d == kSqlServer) {
+            comments << QStringLiteral("execute sp_addextendedproperty 'MS_Description',")
+                     << QStringLiteral("'") + literal(c.desc) + QStringLiteral("',")
+                     << QStringLiteral(" 'user', '', 'table', '") + t + QStringLiteral("', 'column', '") + c.name
+                            + QStringLiteral("'")
+                     << QStringLiteral("GO") << QString();
+        }
+    }
+
+    if (!keys.isEmpty()) {
+        const QString k = keys.join(QLatin1Char(','));
+        if (d == kMySql)
+            lines << QStringLiteral("  PRIMARY KEY (") + k + QStringLiteral(")");
+        else if (d == kSqlServer)
+            lines << QStringLiteral("  CONSTRAINT PK_") + t + QStringLiteral(" PRIMARY KEY NONCLUSTERED(") + k
+                         + QStringLiteral(")");
+        else
+            lines << QStringLiteral("  CONSTRAINT PK_") + t + QStringLiteral(" PRIMARY KEY (") + k + QStringLiteral(")");
+    } else {
+        // No key line: the last column line loses its comma (the head its "(" when there are no columns).
+        lines.last().chop(1);
+    }
+    lines << QStringLiteral(")");
+
+    if (o.storage) {
+        lines << QStringLiteral("tablespace ") + o.tablespace << QStringLiteral("  pctfree ") + o.pctfree
+              << QStringLiteral("  pctused ") + o.pctused << QStringLiteral("  initrans ") + o.initrans
+              << QStringLiteral("  maxtrans ") + o.maxtrans << QStringLiteral("  storage") << QStringLiteral("  (")
+              << QStringLiteral("    initial ") + o.initial + unitSuffix(o.initialUnit)
+              << QStringLiteral("    next ") + o.next + unitSuffix(o.nextUnit)
+              << QStringLiteral("    minextents ") + o.minextents
+              << (o.unlimited ? QStringLiteral("    maxextents unlimited") : QStringLiteral("    maxextents ") + o.maxextents)
+              << QStringLiteral("    pctincrease ") + o.pctincrease << QStringLiteral("  )");
+    }
+
+    lines << (d == kSqlServer ? QStringLiteral("GO") : QStringLiteral(";")) << QString() << QString();
+
+    if (d == kOracle) {
+        if (o.tableComments)
+            lines << QStringLiteral("COMMENT ON TABLE ") + t + QStringLiteral(" IS '") + literal(table.tableDesc)
+                         + QStringLiteral("';");
+        if (o.columnComments)
+            lines << comments;
+    } else if (d == kSqlServer) {
+        if (o.tableComments)
+            lines << QStringLiteral("declare @Cmt") + t + QStringLiteral(" varchar(128)")
+                  << QStringLiteral("select @Cmt") + t + QStringLiteral(" = user_name()")
+                  << QStringLiteral("execute sp_addextendedproperty 'MS_Description',")
+                  << QStringLiteral("'") + literal(table.tableDesc) + QStringLiteral("',")
+                  << QStringLiteral("'user', @Cmt") + t + QStringLiteral(", 'table', '") + t + QStringLiteral("'")
+                  << QStringLiteral("GO");
+        if (o.columnComments)
+            lines << comments;
+    }
+    return lines;
+}
+
+QStringList createTablesScript(const QSqlDatabase &db, const QList<TableSQL> &tables,
+                               const CreateTableOptions &options, const AskTableName &askName)
+{
+    QStringList lines;
+    for (const TableSQL &table : tables) {
+        QString name = table.tableName;
+        if (name.contains(QLatin1String("_YYYY"), Qt::CaseInsensitive) && askName)
+            name = askName(table.tableName);
+        if (!name.isEmpty())
+            lines << createTableSql(db, table, name, options);
+        lines << QString() << QString();
+    }
+    return lines;
+}
+
+QStringList oracleCommentSql(const QSqlDatabase &db, const QString &modelId, const QString &tableName,
+                             const QString &tableDesc, const QString &nameUsed, CommentMode mode)
+{
+    QStringList lines;
+    if (mode == ColumnComments) {
+        lines << QStringLiteral("--表") + tableName + QStringLiteral(" ") + tableDesc + QStringLiteral(" 字段说明");
+        for (const ColumnRow &c : readColumns(db, modelId, tableName))
+            lines << QStringLiteral("COMMENT ON COLUMN ") + nameUsed + QStringLiteral(".") + c.name + QStringLiteral(" IS '")
+                    + literal(c.desc) + QStringLiteral("';");
+    } else if (mode == TableComments) {
+        lines << QStringLiteral("COMMENT ON TABLE ") + nameUsed + QStringLiteral(" IS '") + literal(tableDesc)
+                + QStringLiteral("';");
+    }
+    return lines;
+}
+
+QStringList commentScript(const QSqlDatabase &db, const QList<TableSQL> &rows, CommentMode mode,
+                          const AskTableName &askName)
+{
+    QStringList lines;
+    for (const TableSQL &row : rows) {
+        QString name = row.tableName;
+        if (name.contains(QLatin1String("YYYYMM"), Qt::CaseInsensitive) && askName)
+            name = askName(row.tableName);
+        if (!name.isEmpty())
+            lines << oracleCommentSql(db, row.modelId, row.tableName, row.tableDesc, name, mode);
+        lines << QString();
+    }
+    return lines;
+}
+
+bool saveScript(const QString &path, const QStringList &lines, QString *error)
+{
+    return saveLines(path, lines, error);
+}
