@@ -27,11 +27,8 @@
 #include <QTreeWidget>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testenv::readAll;
+using testenv::writeFile;
 } // namespace
 
 // The main window's browsing: pages, table tabs, the list's keys, search, export.

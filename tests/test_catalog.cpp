@@ -12,13 +12,10 @@
 #include <QSqlQuery>
 
 namespace {
+using testenv::readAll;
+using testenv::writeFile;
 const QString kModuleMessage = QStringLiteral("系统增加了读取pdm数据字典的模块分支功能。请刷新您导入的每一个pdm文件即可看到字典的模块分支!");
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString schemaText(const QSqlDatabase &db)
 {
@@ -30,15 +27,6 @@ QString schemaText(const QSqlDatabase &db)
     return out.join(QLatin1Char('\n'));
 }
 
-bool exec(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql)) {
-        qWarning() << q.lastError().text() << sql;
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 class TestCatalog : public QObject {
@@ -87,7 +75,7 @@ private slots:
     void upgradeOfTemplateAddsEverythingAndTellsOnce()
     {
         QSqlDatabase db = freshCatalog();
-        QVERIFY(exec(db, "INSERT INTO TABLE_FIELDS (PDM_ID, TABLE_NAME, FIELD_NAME, FILED_DESC, FIELD_ORDER) "
+        QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_FIELDS (PDM_ID, TABLE_NAME, FIELD_NAME, FILED_DESC, FIELD_ORDER) "
                          "VALUES ('LOCAL_1','T','C','0012 说明',1)"));
         QVERIFY(upgradeSchema(db));
         for (const char *t : {"DB_SRC", "PDM_PHYSICALDIAGRAMS", "PDM_PDIAGRAMS_TABLE"})
@@ -105,7 +93,7 @@ private slots:
                  QStringLiteral("1"));
 
         // The diagram tables carry their named keys.
-        QVERIFY(exec(db, "INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1','P-D','n')"));
+        QVERIFY(testenv::execSql(db, "INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1','P-D','n')"));
         QSqlQuery dup(db);
         QVERIFY(!dup.exec("INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1','P-D','other')"));
         QVERIFY(queryScalar(db, "SELECT sql FROM sqlite_master WHERE name='PDM_PDIAGRAMS_TABLE'")
@@ -152,7 +140,7 @@ private slots:
         QFETCH(int, messages);
         QSqlDatabase db = freshCatalog();
         for (const QString &sql : prepare)
-            QVERIFY(exec(db, sql));
+            QVERIFY(testenv::execSql(db, sql));
         QCOMPARE(upgradeSchema(db), complete);
         QCOMPARE(hasColumn(db, "PDM_INFO", "DB_TYPE"), hasDbType);
         QCOMPARE(hasColumn(db, "TABLE_FIELDS", "INT_COUNT"), hasIntCount);
@@ -166,7 +154,7 @@ private slots:
         QSqlDatabase db = freshCatalog();
         const QString now = queryScalar(db, "SELECT now()");
         QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(now).hasMatch(), qPrintable(now));
-        QVERIFY(exec(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'Sales')"));
+        QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'Sales')"));
         QCOMPARE(queryScalar(db, "SELECT PROJECT_NAME FROM PROJECT_INFO WHERE PROJECT_NAME LIKE '%ALE%'"), QStringLiteral("Sales"));
         QCOMPARE(queryScalar(db, "SELECT " + dialect::concat({"PROJECT_NAME", "'-'", "PROJECT_ID"}) + " FROM PROJECT_INFO"),
                  QStringLiteral("Sales-1"));
@@ -210,7 +198,7 @@ private slots:
             QSqlDatabase o = QSqlDatabase::addDatabase("QSQLITE", "other");
             o.setDatabaseName(path);
             QVERIFY(o.open());
-            QVERIFY(exec(o, "CREATE TABLE SOMETHING (A INTEGER)"));
+            QVERIFY(testenv::execSql(o, "CREATE TABLE SOMETHING (A INTEGER)"));
             o.close();
         }
         QSqlDatabase::removeDatabase("other");
@@ -227,7 +215,7 @@ private slots:
         {
             QSqlDatabase db = freshCatalog(&path);
             QVERIFY(upgradeSchema(db));
-            QVERIFY(exec(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (7, 'kept')"));
+            QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (7, 'kept')"));
             QSqlQuery q(db);
             QVERIFY(q.prepare("INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_MEMO) VALUES ('LOCAL_1', ?, ?)"));
             for (int i = 0; i < 2000; ++i) {
@@ -235,7 +223,7 @@ private slots:
                 q.addBindValue(QString(400, QLatin1Char('x')));
                 QVERIFY(q.exec());
             }
-            QVERIFY(exec(db, "DELETE FROM TABLE_INFO"));
+            QVERIFY(testenv::execSql(db, "DELETE FROM TABLE_INFO"));
         }
         catalog::closeConnection(QStringLiteral("c%1").arg(m_seq));
         const qint64 sizeBefore = QFileInfo(path).size();
@@ -254,7 +242,7 @@ private slots:
         QString path;
         {
             QSqlDatabase db = freshCatalog(&path);
-            QVERIFY(exec(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'p')"));
+            QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'p')"));
         }
         catalog::closeConnection(QStringLiteral("c%1").arg(m_seq));
         const QByteArray before = readAll(path);

@@ -19,22 +19,12 @@
 #include <unistd.h>
 
 namespace {
+using testenv::readAll;
+using testenv::writeFile;
 
 QString localConfig() { return testenv::programDir() + QStringLiteral("cfg/config.xml"); }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 void removeStored(const QString &key)
 {

@@ -15,17 +15,8 @@
 #include <QStringEncoder>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using testenv::readAll;
+using testenv::writeFile;
 QStringList rows(const QString &sql)
 {
     QSqlQuery q(catalog::db());

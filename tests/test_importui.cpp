@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "testmodal.h"
 
 #include "app/Unit_app.h"
 #include "app/config.h"
@@ -41,28 +42,6 @@ QString reimportQuestion(const QString &path)
         + QStringLiteral("'已经被读取过,确认将该文件重新入库吗(重新入库就是将该PDM文件重新读入本地数据库中)?");
 }
 
-// Runs fn once a modal window of type T is up (polled from the event loop, so
-// that it also finds windows shown from inside other modal loops). Gives up
-// after ten seconds.
-template <typename T>
-void onModal(std::function<void(T *)> fn)
-{
-    auto *poll = new QTimer;
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, fn] {
-        T *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dlg && clock->elapsed() < 10000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete clock;
-        if (dlg)
-            fn(dlg);
-    });
-    poll->start();
-}
 
 int modelRows(const QString &table, const QString &modelId)
 {

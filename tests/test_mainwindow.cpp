@@ -27,14 +27,9 @@
 #include <QTreeWidget>
 
 namespace {
+using testenv::writeFile;
 const QString kModuleMessage = QStringLiteral("系统增加了读取pdm数据字典的模块分支功能。请刷新您导入的每一个pdm文件即可看到字典的模块分支!");
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(data);
-}
 
 // Statements run on a connection of the test's own, closed again before the window opens the catalog.
 void seedCatalog(const QStringList &statements)

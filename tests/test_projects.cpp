@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "testmodal.h"
 
 #include "app/Unit_app.h"
 #include "browser/Unit_TableFind.h"
@@ -23,24 +24,14 @@
 #include <functional>
 
 namespace {
+// Statements on the shared catalog connection.
+bool exec(const QString &sql, const QVariantList &binds = {}) { return testenv::execSql(catalog::db(), sql, binds); }
 
 const QString kNameMissing = QStringLiteral("请您输入项目名称!");
 const QString kChooseProject = QStringLiteral("请您选择项目目录!");
 const QString kConfirmDelete = QStringLiteral("确认要删除该项目目录吗?");
 const QStringList kModelTables = {"TABLE_FIELDS", "TABLE_INFO", "PDM_PDIAGRAMS_TABLE", "PDM_PHYSICALDIAGRAMS", "PDM_INFO"};
 
-bool exec(const QString &sql, const QVariantList &binds = {})
-{
-    QSqlQuery q(catalog::db());
-    q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qWarning() << q.lastError().text() << sql;
-        return false;
-    }
-    return true;
-}
 
 int count(const QString &sql, const QVariantList &binds = {}) { return queryScalar(catalog::db(), sql, binds).toInt(); }
 
@@ -61,26 +52,6 @@ int modelRows(const QString &table, const QString &modelId)
     return count("SELECT COUNT(*) FROM " + table + " WHERE PDM_ID=?", {modelId});
 }
 
-// Runs fn once a modal dialog of type T is up; gives up after ten seconds.
-template <typename T>
-void onModal(std::function<void(T *)> fn)
-{
-    auto *poll = new QTimer;
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, fn] {
-        T *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dlg && clock->elapsed() < 10000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete clock;
-        if (dlg)
-            fn(dlg);
-    });
-    poll->start();
-}
 
 QStringList selectedRows(const QTreeWidget &list)
 {

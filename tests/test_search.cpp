@@ -13,18 +13,6 @@
 
 namespace {
 
-bool exec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qWarning() << q.lastError().text() << sql;
-        return false;
-    }
-    return true;
-}
 
 // "TABLE_NAME@PDM_ID" of each row, for comparing result sets.
 QStringList keys(const QList<SearchRow> &rows)
@@ -48,8 +36,8 @@ class TestSearch : public QObject {
     bool fillFixture()
     {
         const QSqlDatabase &db = m_db;
-        bool ok = exec(db, "INSERT INTO PROJECT_INFO (PROJECT_ID,PROJECT_NAME) VALUES (1,'项目甲'),(2,'Other')")
-            && exec(db, "INSERT INTO PDM_INFO (PDM_ID,PDM_FILE,PROJECT_ID) VALUES ('M1','a.pdm',1),('M2','b.pdm',1),"
+        bool ok = testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID,PROJECT_NAME) VALUES (1,'项目甲'),(2,'Other')")
+            && testenv::execSql(db, "INSERT INTO PDM_INFO (PDM_ID,PDM_FILE,PROJECT_ID) VALUES ('M1','a.pdm',1),('M2','b.pdm',1),"
                         "('M3','c.pdm',2)");
         const QList<QVariantList> tables = {
             {"M1", "CUSTOMER", "客户信息", "main customer table"},
@@ -64,7 +52,7 @@ class TestSearch : public QObject {
             {"M3", "ABC_LOG", QVariant(), QVariant()},
         };
         for (const QVariantList &t : tables)
-            ok = ok && exec(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC,TABLE_MEMO) VALUES (?,?,?,?)", t);
+            ok = ok && testenv::execSql(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC,TABLE_MEMO) VALUES (?,?,?,?)", t);
         const QList<QVariantList> fields = {
             {"M1", "CUSTOMER", "CUST_ID", "客户编号", QVariant()},
             {"M1", "CUSTOMER", "CUST_NAME", "客户名称", QVariant()},
@@ -77,7 +65,7 @@ class TestSearch : public QObject {
         };
         for (const QVariantList &f : fields)
             ok = ok
-                && exec(db, "INSERT INTO TABLE_FIELDS (PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC,FILED_MEMO) VALUES (?,?,?,?,?)",
+                && testenv::execSql(db, "INSERT INTO TABLE_FIELDS (PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC,FILED_MEMO) VALUES (?,?,?,?,?)",
                         f);
         return ok;
     }
@@ -206,7 +194,7 @@ private slots:
         {
             QSqlDatabase db = catalog::openConnectionTo(path, QStringLiteral("broken"));
             QVERIFY(db.isOpen());
-            QVERIFY(exec(db, "ALTER TABLE TABLE_FIELDS RENAME COLUMN FILED_MEMO TO OTHER_MEMO"));
+            QVERIFY(testenv::execSql(db, "ALTER TABLE TABLE_FIELDS RENAME COLUMN FILED_MEMO TO OTHER_MEMO"));
             QString error;
             QVERIFY(runSearch(db, "X", true, {}, &error).isEmpty());
             QVERIFY2(error.contains("FILED_MEMO"), qPrintable(error));

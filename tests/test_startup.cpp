@@ -13,17 +13,8 @@
 #include <QSqlQuery>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(data);
-}
+using testenv::readAll;
+using testenv::writeFile;
 } // namespace
 
 class TestStartup : public QObject {

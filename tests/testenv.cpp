@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace {
@@ -60,6 +63,33 @@ void resetProgramDir()
     QFile::remove(programDir() + QStringLiteral("db1.txt"));
     QFile::copy(buildBinDir() + QStringLiteral("/db1.txt"), programDir() + QStringLiteral("db1.txt"));
     QFile(programDir() + QStringLiteral("db1.txt")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    const bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    QTest::qVerify(ok, "writeFile", qPrintable(path), __FILE__, __LINE__);
+}
+
+bool execSql(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : binds)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        qWarning() << q.lastError().text() << sql;
+        return false;
+    }
+    return true;
 }
 
 } // namespace testenv

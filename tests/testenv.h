@@ -2,7 +2,9 @@
 // Every test binary runs in a fresh program folder (holding db1.txt and cfg/
 // copied from the build), with XDG_CONFIG_HOME and TMPDIR pointed at fresh
 // folders, so no test touches the user's files or another test's.
+#include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 #include <QtTest/QtTest>
 
 namespace testenv {
@@ -14,6 +16,13 @@ QString buildBinDir();   // the build's program folder
 QString fixture(const QString &name);
 // Puts a fresh copy of db1.txt into the program folder and removes dbinfo.mdb.
 void resetProgramDir();
+
+// The file's bytes; empty when it cannot be read.
+QByteArray readAll(const QString &path);
+// Writes the file whole, making its folder; a failure fails the running test.
+void writeFile(const QString &path, const QByteArray &bytes);
+// Runs one statement with bound values; a failure is logged and gives false.
+bool execSql(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
 } // namespace testenv
 
 #define TABULORIX_TEST_MAIN(TestClass)                                                             \
