@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "testwindow.h"
 
 #include "app/Unit_app.h"
 #include "browser/pdm_main.h"
@@ -39,12 +40,7 @@ class TestBrowse : public QObject {
 
     std::unique_ptr<Tfrmmain> openWindow()
     {
-        if (!startup::prepareProgramFolder())
-            qWarning("program folder not ready");
-        std::unique_ptr<Tfrmmain> w(new Tfrmmain);
-        w->show();
-        if (!QTest::qWaitFor([&w] { return w->activationDone() && !QApplication::activeModalWidget(); }, 10000))
-            qWarning("start-up sequence did not finish");
+        auto w = openMainWindow();
         m_prompts.shown.clear();
         return w;
     }

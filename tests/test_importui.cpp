@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "testwindow.h"
 #include "testmodal.h"
 
 #include "app/Unit_app.h"
@@ -74,12 +75,7 @@ class TestImportUi : public QObject {
     // Opens the main window as the program does and forgets what its start-up showed.
     std::unique_ptr<Tfrmmain> openWindow()
     {
-        if (!startup::prepareProgramFolder())
-            qWarning("program folder not ready");
-        std::unique_ptr<Tfrmmain> w(new Tfrmmain);
-        w->show();
-        if (!QTest::qWaitFor([&w] { return w->activationDone() && !QApplication::activeModalWidget(); }, 10000))
-            qWarning("start-up sequence did not finish");
+        auto w = openMainWindow();
         m_prompts.shown.clear();
         return w;
     }
