@@ -917,6 +917,10 @@ bool Tfrmmain::FormCloseQuery()
 
 void Tfrmmain::closeEvent(QCloseEvent *e)
 {
+    // Page windows opened from the pages go with the main window: the program ends here.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != this && top->objectName() == QLatin1String("PageWindow"))
+            top->close();
     FormCloseQuery();
     e->accept();
 }

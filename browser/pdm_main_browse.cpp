@@ -127,6 +127,7 @@ void Tfrmmain::setupBrowsing()
     connect(btnSearch, &QPushButton::clicked, this, &Tfrmmain::btnSearchClick);
     connect(searchKey, &QLineEdit::textChanged, this, &Tfrmmain::searchKeyChange);
     searchKey->installEventFilter(this);
+    btnSearch->installEventFilter(this);
     ListPop->installEventFilter(this);
     connect(ListPop, &QListWidget::itemDoubleClicked, this, &Tfrmmain::ListPopDblClick);
 
@@ -319,6 +320,14 @@ bool Tfrmmain::eventFilter(QObject *watched, QEvent *event)
         }
         if (k->key() == Qt::Key_Escape) {
             ListPop->hide();
+            return true;
+        }
+    }
+    // Enter on the search button (where Enter in the search box leaves the focus) searches.
+    if (watched == btnSearch && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnSearchClick();
             return true;
         }
     }

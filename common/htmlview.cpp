@@ -63,7 +63,7 @@ void HtmlView::onAnchor(const QUrl &url)
     if (url.scheme() == QLatin1String("javascript")) {
         // The pages' only script: openwin('name', width, height).
         static const QRegularExpression re(QStringLiteral("^openwin\\('([^']*)'"));
-        const auto m = re.match(url.toString(QUrl::FullyDecoded).mid(int(qstrlen("javascript:"))));
+        const auto m = re.match(QUrl::fromPercentEncoding(url.toEncoded()).mid(int(qstrlen("javascript:"))));
         if (m.hasMatch()) {
             const QUrl target = document()->baseUrl().resolved(QUrl(m.captured(1)));
             if (target.isLocalFile())

@@ -116,6 +116,13 @@ ModelRead readModel(const QString &path, ModelBuffer &buf, const XmlStream::Prog
 namespace {
 enum class Fault { None, Unreadable, Empty, NotXml, InvalidChar, Other };
 
+// PowerDesigner's binary model files name their format near the start.
+bool isBinaryModel(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(64).contains("PDM_DATA-MODEL_BIN");
+}
+
 Fault classify(const QString &path, const ModelRead &read)
 {
     if (read.status == ModelRead::Ok)
@@ -171,8 +178,11 @@ QString readFailureText(const QString &path, const ModelRead &read)
     case Fault::None: return QString();
     case Fault::Unreadable: return QStringLiteral("cannot open or read the file");
     case Fault::Empty: return QStringLiteral("the file is empty");
-    case Fault::NotXml: return QStringLiteral("not an XML model file (a binary model? save it as XML in PowerDesigner): ")
-            + read.xmlError.toString();
+    case Fault::NotXml:
+        return isBinaryModel(path)
+            ? QStringLiteral("a binary PowerDesigner model file: open it in PowerDesigner and save it as XML "
+                             "(Save As, type Physical Data Model (xml))")
+            : QStringLiteral("not an XML model file: ") + read.xmlError.toString();
     case Fault::InvalidChar: return QStringLiteral("invalid character: ") + read.xmlError.toString();
     case Fault::Other: return QStringLiteral("not well-formed XML: ") + read.xmlError.toString();
     }
@@ -871,7 +881,21 @@ bool deletePdm(const QSqlDatabase &db, const QString &modelId)
 
 // ---- the job -------------------------------------------------------------------------
 
+namespace {
+ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request);
+}
+
 ImportResult writepdminfo(const QSqlDatabase &db, const ImportRequest &request)
+{
+    const ImportResult r = importFile(db, request);
+    // A read that stopped leaves no "reading" text behind in the status bar.
+    if (!r.ok && request.statusFn)
+        request.statusFn(QString());
+    return r;
+}
+
+namespace {
+ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
 {
     ImportResult result;
     result.modelId = request.modelId;
@@ -972,3 +996,4 @@ ImportResult writepdminfo(const QSqlDatabase &db, const ImportRequest &request)
     result.columns = writer.columns();
     return result;
 }
+} // namespace

@@ -261,9 +261,9 @@ private slots:
         clickRow(w.get(), "ORDERS");
         QVERIFY(readAll(apppaths::workDir() + m2 + "_ORDERS.html").contains("BACKGROUND-COLOR: #0a246a"));
 
-        // Nothing found: the four columns stay, and the count says 0.
+        // Nothing found: the four columns stay, and the count says 0. Enter on the button searches.
         w->searchKey->setText("NO'SUCH");
-        w->btnSearch->click();
+        QTest::keyClick(w->btnSearch, Qt::Key_Return);
         QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 0);
         QCOMPARE(w->RzListView_PdmDtl->columnCount(), 4);
         QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计查询到0个结果!"));

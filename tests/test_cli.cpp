@@ -124,6 +124,15 @@ private slots:
         b.write("<?xml version=\"1.0\"?>\n<Model><unclosed>");
         b.close();
 
+        const QString binary = dir + "/binary.pdm";
+        QFile bin(binary);
+        QVERIFY(bin.open(QIODevice::WriteOnly));
+        bin.write(QByteArray("\x60\xa2\x5b\x00PDM_DATA-MODEL_BIN\x00\x01", 24));
+        bin.close();
+        Run bad = runCli({"import", "--project", "销售", binary});
+        QCOMPARE(bad.code, 1);
+        QVERIFY2(bad.err.contains(binary + ": failed: a binary PowerDesigner model file"), qPrintable(bad.err));
+
         Run r = runCli({"import", "--project", "销售", good, broken, dir + "/missing.pdm"});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, "LOCAL_1\t4 tables\t5 columns\t" + good + "\n");

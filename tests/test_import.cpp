@@ -253,6 +253,22 @@ private slots:
         QCOMPARE(count("SELECT count(*) FROM PDM_INFO"), 1);
     }
 
+    void failedReadClearsTheStatusText()
+    {
+        QStringList statuses;
+        ImportRequest req;
+        req.projectId = "1";
+        req.path = modelFile("trunc.pdm", smallModel({"A"}).left(120));
+        req.statusFn = [&](const QString &s) { statuses << s; };
+        QVERIFY(!writepdminfo(catalog::db(), req).ok);
+        QVERIFY(statuses.first().startsWith(QStringLiteral("读取字典:")));
+        QCOMPARE(statuses.last(), QString());
+        statuses.clear();
+        req.path = modelFile("fine.pdm", smallModel({"A"}));
+        QVERIFY(writepdminfo(catalog::db(), req).ok);
+        QCOMPARE(statuses.last(), QStringLiteral("入库结束"));
+    }
+
     void invalidCharacterShowsBothMessages()
     {
         const ImportResult r = import(modelFile("c.pdm", smallModel({"A", "B"}).replace("B表", "B\x0b表")));

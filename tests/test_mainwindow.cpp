@@ -10,6 +10,7 @@
 #include "common/prompter.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -389,7 +390,10 @@ private slots:
         QVERIFY(view);
         QCOMPARE(view->currentAddress(), page);
         QVERIFY(view->toPlainText().contains(QStringLiteral("全屏")));
-        opened->close();
+        // Closing the main window closes its page windows too, so the program can end.
+        QPointer<QWidget> pageWindow(opened);
+        w.close();
+        QVERIFY(!pageWindow || !pageWindow->isVisible());
     }
 
     void exitEmptiesWorkFolderAndCompacts_data()
