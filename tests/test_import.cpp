@@ -150,6 +150,38 @@ private slots:
         QCOMPARE(buf.diagrams[1].tableRefs, QStringList{"o20"});
     }
 
+    void tablesOutsideTablesElementsAreFoundOnlyWhenNoOtherIs()
+    {
+        // No "Tables" collection: the "Table" elements with an id are the tables.
+        const QByteArray loose =
+            "<?xml version=\"1.0\"?>\n<?PowerDesigner Target=\"MySQL 5.0\" version=\"16.5.0.1\"?>\n"
+            "<Model xmlns:a=\"attribute\" xmlns:c=\"collection\" xmlns:o=\"object\"><o:Model Id=\"o1\">"
+            "<o:Table Id=\"o2\"><a:Name>甲</a:Name><a:Code>T_A</a:Code><c:Columns><o:Column Id=\"o3\"><a:Code>C1</a:Code>"
+            "</o:Column></c:Columns></o:Table><o:Table Ref=\"o2\"/>"
+            "<x:Group xmlns:x=\"x\"><o:Table Id=\"o4\"><a:Code>T_B</a:Code></o:Table></x:Group>"
+            "</o:Model></Model>\n";
+        ModelBuffer buf;
+        QVERIFY(readXmlModelBytes(loose, buf).error.isNull());
+        QCOMPARE(buf.tables.size(), 2);
+        QCOMPARE(buf.tables[0].code, QStringLiteral("T_A"));
+        QCOMPARE(buf.tables[1].code, QStringLiteral("T_B"));
+        QCOMPARE(buf.columns.size(), 1);
+        QCOMPARE(buf.targetDbType, QStringLiteral("MYSQL"));
+        // Once a "Tables" collection gives a table, loose ones no longer count.
+        QByteArray mixed = loose;
+        mixed.replace("</o:Model>", "<c:Tables><o:Table Id=\"o9\"><a:Code>T_C</a:Code></o:Table></c:Tables></o:Model>");
+        QVERIFY(readXmlModelBytes(mixed, buf).error.isNull());
+        QCOMPARE(buf.tables.size(), 1);
+        QCOMPARE(buf.tables[0].code, QStringLiteral("T_C"));
+        QCOMPARE(buf.columns.size(), 0);
+        // The same through the import, streamed.
+        const ImportResult r = import(modelFile("mixed.pdm", mixed));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(rows("SELECT TABLE_NAME FROM TABLE_INFO"), QStringList{"T_C"});
+        const ImportResult l = import(modelFile("loose.pdm", loose));
+        QCOMPARE(rows("SELECT TABLE_NAME FROM TABLE_INFO WHERE PDM_ID='" + l.modelId + "' ORDER BY 1"), QStringList({"T_A", "T_B"}));
+    }
+
     void importWritesWhatTheModelImplies()
     {
         const QString path = modelFile("rules.pdm", readAll(testenv::fixture("pdm/rules.pdm")));
