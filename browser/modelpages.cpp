@@ -2,6 +2,7 @@
 
 #include "app/Unit_app.h"
 #include "common/PubUtils.h"
+#include "import/pdmimport.h"
 #include "import/pdmxml.h"
 
 #include <QDateTime>
@@ -108,13 +109,6 @@ QString commandLink(const char *command, const QString &m, const char *caption)
 }
 
 } // namespace
-
-QString joinModelPath(const QString &localDir, const QString &fileName)
-{
-    QString dir = localDir;
-    dir.replace(QLatin1Char('\\'), QDir::separator());
-    return dir + QDir::separator() + fileName;
-}
 
 QString readTargetDbType(const QString &path)
 {

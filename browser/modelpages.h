@@ -24,6 +24,3 @@ QString modelPageFileName(const QString &modelId);
 QString modelProjectName(const QSqlDatabase &db, const QString &modelId);
 // Database family named in a model file; "ORACLE" when the file cannot be read.
 QString readTargetDbType(const QString &path);
-// A model's folder and file joined into a path of this platform (a folder
-// stored with backslashes is read with the platform separator).
-QString joinModelPath(const QString &localDir, const QString &fileName);

@@ -148,8 +148,6 @@ public:
     void pdm2html(const QString &modelId);
     void pdm2doc(const QString &modelId);
     void exportWikiTable(const QString &modelId, const QString &tableName);
-    // Result of the last search job: the rows found.
-    QList<SearchRow> lastSearch;
 
     // Outcome of the last import job (job 0) this window ran.
     const ImportResult &lastImport() const { return m_lastImport; }

@@ -399,7 +399,6 @@ void Tfrmmain::searchJob(JobContext &ctx)
 
 void Tfrmmain::fillSearchResults(const QList<SearchRow> &rows)
 {
-    lastSearch = rows;
     RzListView_PdmDtl->clear();
     if (RzListView_PdmDtl->columnCount() != 4) {
         RzListView_PdmDtl->setColumnCount(4);

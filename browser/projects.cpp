@@ -1,25 +1,12 @@
 #include "browser/projects.h"
 
+#include "catalog/nativestmt.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace {
-
-// The stored form of a typed text: trimmed (characters up to the blank),
-// NULL when nothing remains.
-QVariant storedText(const QString &value)
-{
-    qsizetype begin = 0;
-    qsizetype end = value.size();
-    while (begin < end && value.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && value.at(end - 1).unicode() <= 32)
-        --end;
-    if (begin == end)
-        return QVariant(QMetaType::fromType<QString>());
-    return value.mid(begin, end - begin);
-}
 
 // Runs statements with bound values in one transaction; the first failure
 // rolls everything back and names the statement in *error.

@@ -1,5 +1,7 @@
 #include "browser/projecttree.h"
 
+#include "import/pdmimport.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -12,9 +14,7 @@ void decideModelNode(const QString &pdmFile, const QString &localDir, QString *c
         *icon = ModelNodeData::FromDatabase;
         return;
     }
-    QString dir = localDir;
-    dir.replace(QLatin1Char('\\'), QDir::separator());
-    if (QFileInfo::exists(dir + QDir::separator() + pdmFile)) {
+    if (QFileInfo::exists(joinModelPath(localDir, pdmFile))) {
         *caption = pdmFile;
         *icon = ModelNodeData::FilePresent;
     } else {

@@ -34,16 +34,7 @@ const char *const kLike = " like ? ESCAPE '\\'";
 
 } // namespace
 
-QString searchTerm(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
+QString searchTerm(const QString &text) { return storedString(text); }
 
 namespace {
 

@@ -314,6 +314,13 @@ QString findModelForImport(const QSqlDatabase &db, const QString &path, const QS
 
 // ---- writing -------------------------------------------------------------------------
 
+QString joinModelPath(const QString &localDir, const QString &fileName)
+{
+    QString dir = localDir;
+    dir.replace(QLatin1Char('\\'), QDir::separator());
+    return dir + QDir::separator() + fileName;
+}
+
 QString modelFilePath(const QSqlDatabase &db, const QString &modelId)
 {
     QSqlQuery q(db);
@@ -325,7 +332,7 @@ QString modelFilePath(const QSqlDatabase &db, const QString &modelId)
         dir = q.value(QStringLiteral("LOCAL_DIR")).toString();
     }
     if (!dir.isEmpty())
-        return dir + QDir::separator() + file;
+        return joinModelPath(dir, file);
     QSqlQuery p(db);
     p.prepare(QStringLiteral("SELECT LOCAL_DIR FROM  PROJECT_INFO  WHERE PROJECT_ID IN (SELECT PROJECT_ID FROM PDM_INFO WHERE PDM_ID=?)"));
     p.addBindValue(modelId);
@@ -833,33 +840,6 @@ private:
 };
 
 } // namespace
-
-ImportResult writeModelBuffer(const QSqlDatabase &db, const QString &modelId, const ModelBuffer &buf)
-{
-    ImportResult result;
-    result.modelId = modelId;
-    ModelWriter w(db);
-    Preparer prep;
-    QString id = modelId;
-    bool ok = w.begin(&id, QString(), QString());
-    // All tables first, so a column finds the first table of its id.
-    QList<PreparedTable> tables;
-    for (const tableRec &t : buf.tables)
-        tables.append(prep.table(t));
-    for (int i = 0; ok && i < tables.size(); ++i)
-        ok = w.addTable(tables[i]);
-    for (int i = 0; ok && i < buf.columns.size(); ++i)
-        ok = w.addColumn(prep.column(buf.columns[i]));
-    if (ok) {
-        w.addKeys(buf.keyColumns, buf.primaryKeyRefs);
-        ok = w.finish(buf.diagrams, prep, modelFilePath(db, modelId), buf.targetDbType);
-    }
-    result.ok = ok;
-    result.error = w.error;
-    result.tables = w.tables();
-    result.columns = w.columns();
-    return result;
-}
 
 bool deletePdm(const QSqlDatabase &db, const QString &modelId)
 {

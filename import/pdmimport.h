@@ -80,11 +80,12 @@ struct ImportResult {
 // cannot be stored changes nothing.
 ImportResult writepdminfo(const QSqlDatabase &db, const ImportRequest &request);
 
-// Writes a model buffer that has been read already (in one transaction).
-ImportResult writeModelBuffer(const QSqlDatabase &db, const QString &modelId, const ModelBuffer &buf);
 
 // Removes a model's rows from the five catalog tables; the model file is not touched.
 bool deletePdm(const QSqlDatabase &db, const QString &modelId);
+
+// A model file's folder, as stored (with '\\' or '/'), joined with its file name.
+QString joinModelPath(const QString &localDir, const QString &fileName);
 
 // Full path of a model's file: its folder and file name, or, for an older
 // catalog without a folder, the project's folder under "pdmfiles" beside the program.

@@ -549,14 +549,6 @@ QString targetDbTypeFromInstruction(const QString &instructionValue)
     return words.isEmpty() ? QStringLiteral("ORACLE") : words.first();
 }
 
-QString tableCodeOf(const ModelBuffer &buf, const QString &tableId)
-{
-    for (const tableRec &t : buf.tables)
-        if (t.id == tableId)
-            return t.code;
-    return QString();
-}
-
 namespace {
 XmlModelRead readFile(const QString &path, ModelBuffer &buf, bool collect, const TableSink &sink,
                       const XmlStream::Progress &progress)

@@ -33,5 +33,3 @@ XmlModelRead readXmlModelBytes(const QByteArray &bytes, ModelBuffer &buf, bool c
 // "ORACLE" when it cannot be found.
 QString targetDbTypeFromInstruction(const QString &instructionValue);
 
-// Code of the first table whose id equals tableId exactly; empty when none.
-QString tableCodeOf(const ModelBuffer &buf, const QString &tableId);

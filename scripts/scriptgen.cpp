@@ -1,6 +1,7 @@
 #include "scripts/scriptgen.h"
 
 #include "browser/modelpages.h"
+#include "import/pdmimport.h"
 #include "common/PubUtils.h"
 
 #include <QSqlQuery>
