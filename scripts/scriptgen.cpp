@@ -48,7 +48,55 @@ QString literal(const QString &text)
     return s;
 }
 
+// A code made only of letters (of any script), digits, '_', '$' and '#' is
+// written as it is; any other code is quoted the dialect's way, so that a code
+// can never end the statement or add one of its own.
+bool isPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('$') && c != QLatin1Char('#'))
+            return false;
+    return true;
+}
+
+// A comment line ends at the first line break: keep a name on its line.
+QString oneLine(const QString &text)
+{
+    QString s = text;
+    for (QChar &c : s)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    return s;
+}
+
+// SQL Server names a variable after the table: only plain characters may go into it.
+QString variableSuffix(const QString &name)
+{
+    if (isPlainIdentifier(name))
+        return name;
+    QString s = name;
+    for (QChar &c : s)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('$') && c != QLatin1Char('#'))
+            c = QLatin1Char('_');
+    return s;
+}
+
 } // namespace
+
+QString quoteIdentifier(const QString &dialect, const QString &name)
+{
+    if (isPlainIdentifier(name))
+        return name;
+    const QString d = dialect.toUpper();
+    QString s = name;
+    if (d == kMySql)
+        return QLatin1Char('`') + s.replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
+    if (d == kSqlServer)
+        return QLatin1Char('[') + s.replace(QLatin1Char(']'), QLatin1String("]]")) + QLatin1Char(']');
+    return QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
 
 QString pdmDbType(const QSqlDatabase &db, const QString &modelId)
 {
@@ -100,7 +148,9 @@ QStringList createTableSql(const QSqlDatabase &db, const TableSQL &table, const 
                            const CreateTableOptions &o)
 {
     const QString d = o.dialect.toUpper();
-    const QString &t = nameUsed;
+    const QString t = quoteIdentifier(d, nameUsed);
+    const QString pkName = quoteIdentifier(d, QStringLiteral("PK_") + nameUsed);
+    const QString cmt = QStringLiteral("@Cmt") + variableSuffix(nameUsed);
     QStringList lines;
 
     if (o.drop) {
@@ -110,7 +160,7 @@ QStringList createTableSql(const QSqlDatabase &db, const TableSQL &table, const 
             lines << QStringLiteral("DROP TABLE ") + t + QStringLiteral(" CASCADE CONSTRAINTS;");
         } else if (d == kSqlServer) {
             lines << QStringLiteral("IF EXISTS (SELECT 1") << QStringLiteral("            FROM  SYSOBJECTS")
-                  << QStringLiteral("           WHERE  ID = OBJECT_ID('") + t + QStringLiteral("')")
+                  << QStringLiteral("           WHERE  ID = OBJECT_ID('") + literal(t) + QStringLiteral("')")
                   << QStringLiteral("            AND   TYPE = 'U')") << QStringLiteral("   DROP TABLE ") + t
                   << QStringLiteral("GO");
         } else {
@@ -121,20 +171,21 @@ QStringList createTableSql(const QSqlDatabase &db, const TableSQL &table, const 
     lines << QStringLiteral("CREATE TABLE ") + t + QStringLiteral("  (");
     QStringList keys, comments;
     for (const ColumnRow &c : readColumns(db, table.modelId, table.tableName)) {
-        QString line = QStringLiteral("  ") + padRight(c.name, 20) + QStringLiteral(" ") + c.type;
+        const QString column = quoteIdentifier(d, c.name);
+        QString line = QStringLiteral("  ") + padRight(column, 20) + QStringLiteral(" ") + c.type;
         if (c.canNull != QLatin1String("0"))
             line += QStringLiteral(" NOT NULL ");
         lines << line + QStringLiteral(",");
         if (c.isPkey == QLatin1String("1"))
-            keys << c.name;
+            keys << column;
         if (d == kOracle) {
-            comments << QStringLiteral("COMMENT ON COLUMN ") + t + QStringLiteral(".") + c.name + QStringLiteral(" IS '")
+            comments << QStringLiteral("COMMENT ON COLUMN ") + t + QStringLiteral(".") + column + QStringLiteral(" IS '")
                     + literal(c.desc) + QStringLiteral("';");
         } else if (d == kSqlServer) {
             comments << QStringLiteral("execute sp_addextendedproperty 'MS_Description',")
                      << QStringLiteral("'") + literal(c.desc) + QStringLiteral("',")
-                     << QStringLiteral(" 'user', '', 'table', '") + t + QStringLiteral("', 'column', '") + c.name
-                            + QStringLiteral("'")
+                     << QStringLiteral(" 'user', '', 'table', '") + literal(nameUsed) + QStringLiteral("', 'column', '")
+                            + literal(c.name) + QStringLiteral("'")
                      << QStringLiteral("GO") << QString();
         }
     }
@@ -144,10 +195,10 @@ QStringList createTableSql(const QSqlDatabase &db, const TableSQL &table, const 
         if (d == kMySql)
             lines << QStringLiteral("  PRIMARY KEY (") + k + QStringLiteral(")");
         else if (d == kSqlServer)
-            lines << QStringLiteral("  CONSTRAINT PK_") + t + QStringLiteral(" PRIMARY KEY NONCLUSTERED(") + k
+            lines << QStringLiteral("  CONSTRAINT ") + pkName + QStringLiteral(" PRIMARY KEY NONCLUSTERED(") + k
                          + QStringLiteral(")");
         else
-            lines << QStringLiteral("  CONSTRAINT PK_") + t + QStringLiteral(" PRIMARY KEY (") + k + QStringLiteral(")");
+            lines << QStringLiteral("  CONSTRAINT ") + pkName + QStringLiteral(" PRIMARY KEY (") + k + QStringLiteral(")");
     } else {
         // No key line: the last column line loses its comma (the head its "(" when there are no columns).
         lines.last().chop(1);
@@ -175,11 +226,11 @@ QStringList createTableSql(const QSqlDatabase &db, const TableSQL &table, const 
             lines << comments;
     } else if (d == kSqlServer) {
         if (o.tableComments)
-            lines << QStringLiteral("declare @Cmt") + t + QStringLiteral(" varchar(128)")
-                  << QStringLiteral("select @Cmt") + t + QStringLiteral(" = user_name()")
+            lines << QStringLiteral("declare ") + cmt + QStringLiteral(" varchar(128)")
+                  << QStringLiteral("select ") + cmt + QStringLiteral(" = user_name()")
                   << QStringLiteral("execute sp_addextendedproperty 'MS_Description',")
                   << QStringLiteral("'") + literal(table.tableDesc) + QStringLiteral("',")
-                  << QStringLiteral("'user', @Cmt") + t + QStringLiteral(", 'table', '") + t + QStringLiteral("'")
+                  << QStringLiteral("'user', ") + cmt + QStringLiteral(", 'table', '") + literal(nameUsed) + QStringLiteral("'")
                   << QStringLiteral("GO");
         if (o.columnComments)
             lines << comments;
@@ -207,12 +258,13 @@ QStringList oracleCommentSql(const QSqlDatabase &db, const QString &modelId, con
 {
     QStringList lines;
     if (mode == ColumnComments) {
-        lines << QStringLiteral("--表") + tableName + QStringLiteral(" ") + tableDesc + QStringLiteral(" 字段说明");
+        lines << QStringLiteral("--表") + oneLine(tableName) + QStringLiteral(" ") + oneLine(tableDesc) + QStringLiteral(" 字段说明");
         for (const ColumnRow &c : readColumns(db, modelId, tableName))
-            lines << QStringLiteral("COMMENT ON COLUMN ") + nameUsed + QStringLiteral(".") + c.name + QStringLiteral(" IS '")
+            lines << QStringLiteral("COMMENT ON COLUMN ") + quoteIdentifier(kOracle, nameUsed) + QStringLiteral(".")
+                    + quoteIdentifier(kOracle, c.name) + QStringLiteral(" IS '")
                     + literal(c.desc) + QStringLiteral("';");
     } else if (mode == TableComments) {
-        lines << QStringLiteral("COMMENT ON TABLE ") + nameUsed + QStringLiteral(" IS '") + literal(tableDesc)
+        lines << QStringLiteral("COMMENT ON TABLE ") + quoteIdentifier(kOracle, nameUsed) + QStringLiteral(" IS '") + literal(tableDesc)
                 + QStringLiteral("';");
     }
     return lines;

@@ -44,6 +44,11 @@ struct CreateTableOptions {
 // placeholder; returns the name, an empty text skips the table.
 using AskTableName = std::function<QString(const QString &tableName)>;
 
+// A code as the dialect's statements write it: a plain code (letters of any
+// script, digits, '_', '$', '#') as it is; any other quoted the dialect's way
+// (MySQL `a`, SQL Server [a], Oracle and others "a"), quote characters doubled.
+QString quoteIdentifier(const QString &dialect, const QString &name);
+
 // The model's database type: PDM_INFO.DB_TYPE, or when that is empty the target
 // read from the model file; "SQL SERVER" becomes "MICROSOFT SQL SERVER".
 QString pdmDbType(const QSqlDatabase &db, const QString &modelId);

@@ -27,6 +27,8 @@ CreateTableOptions opts(const QString &dialect, bool drop, bool comments)
     return o;
 }
 
+const QString kEvil = QStringLiteral("T_A (X INT); DROP TABLE CUSTOMERS; --");
+
 const QStringList kStorageDefault = {
     "tablespace USERS", "  pctfree 10", "  pctused 0", "  initrans 1", "  maxtrans 255", "  storage", "  (",
     "    initial 64K", "    next 56K", "    minextents 1", "    maxextents unlimited", "    pctincrease 0", "  )"};
@@ -86,6 +88,10 @@ private slots:
         column("M1", "ORDERS_YYYY", 1, "ORDER_NO", "no", "INT", "0", "1");
         column("M1", "ORDERS_2009", 1, "WRONG", "", "INT", "0", "0");
         column("M1", "sales_yyyymm", 1, "AMOUNT", "amount", "INT", "0", "0");
+        // Codes that are not plain identifiers: a statement hidden in a code, quotes of each dialect.
+        column("M1", kEvil, 1, "X\"Y", "", "INT", "1", "1");
+        column("M1", kEvil, 2, "B]`C", "", "INT", "0", "0");
+        column("M1", QStringLiteral("客户_1$#"), 1, QStringLiteral("名称"), "", "INT", "0", "0");
     }
     void cleanupTestCase()
     {
@@ -231,6 +237,57 @@ private slots:
                            "execute sp_addextendedproperty 'MS_Description',", "'it''s',",
                            " 'user', '', 'table', 'Q', 'column', 'QC'", "GO", ""};
     }
+    void quotedCodes_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<CreateTableOptions>("options");
+        QTest::addColumn<QStringList>("expected");
+        // Letters of any script, digits, '_', '$' and '#' stay as they are.
+        QTest::newRow("plain codes of any script stay bare")
+            << QStringLiteral("客户_1$#") << opts("ORACLE", true, false)
+            << QStringList{QStringLiteral("DROP TABLE 客户_1$# CASCADE CONSTRAINTS;"), QStringLiteral("CREATE TABLE 客户_1$#  ("),
+                           QStringLiteral("  名称") + QString(15, ' ') + QStringLiteral(" INT"), ")", ";", "", ""};
+        QTest::newRow("oracle: double quotes, quote doubled")
+            << kEvil << opts("ORACLE", true, true)
+            << QStringList{"DROP TABLE \"T_A (X INT); DROP TABLE CUSTOMERS; --\" CASCADE CONSTRAINTS;",
+                           "CREATE TABLE \"T_A (X INT); DROP TABLE CUSTOMERS; --\"  (", col("\"X\"\"Y\"", "INT NOT NULL ,"),
+                           col("\"B]`C\"", "INT,"),
+                           "  CONSTRAINT \"PK_T_A (X INT); DROP TABLE CUSTOMERS; --\" PRIMARY KEY (\"X\"\"Y\")", ")", ";", "", "",
+                           "COMMENT ON TABLE \"T_A (X INT); DROP TABLE CUSTOMERS; --\" IS 'd';",
+                           "COMMENT ON COLUMN \"T_A (X INT); DROP TABLE CUSTOMERS; --\".\"X\"\"Y\" IS '';",
+                           "COMMENT ON COLUMN \"T_A (X INT); DROP TABLE CUSTOMERS; --\".\"B]`C\" IS '';"};
+        QTest::newRow("mysql: back quotes, back quote doubled")
+            << kEvil << opts("MYSQL", true, false)
+            << QStringList{"DROP TABLE IF EXISTS `T_A (X INT); DROP TABLE CUSTOMERS; --`;",
+                           "CREATE TABLE `T_A (X INT); DROP TABLE CUSTOMERS; --`  (", col("`X\"Y`", "INT NOT NULL ,"),
+                           col("`B]``C`", "INT,"), "  PRIMARY KEY (`X\"Y`)", ")", ";", "", ""};
+        QTest::newRow("sql server: brackets, closing bracket doubled, names in literals")
+            << kEvil << opts("MICROSOFT SQL SERVER", true, true)
+            << QStringList{"IF EXISTS (SELECT 1", "            FROM  SYSOBJECTS",
+                           "           WHERE  ID = OBJECT_ID('[T_A (X INT); DROP TABLE CUSTOMERS; --]')",
+                           "            AND   TYPE = 'U')", "   DROP TABLE [T_A (X INT); DROP TABLE CUSTOMERS; --]", "GO",
+                           "CREATE TABLE [T_A (X INT); DROP TABLE CUSTOMERS; --]  (", col("[X\"Y]", "INT NOT NULL ,"),
+                           col("[B]]`C]", "INT,"),
+                           "  CONSTRAINT [PK_T_A (X INT); DROP TABLE CUSTOMERS; --] PRIMARY KEY NONCLUSTERED([X\"Y])", ")",
+                           "GO", "", "",
+                           "declare @CmtT_A__X_INT___DROP_TABLE_CUSTOMERS____ varchar(128)",
+                           "select @CmtT_A__X_INT___DROP_TABLE_CUSTOMERS____ = user_name()",
+                           "execute sp_addextendedproperty 'MS_Description',", "'d',",
+                           "'user', @CmtT_A__X_INT___DROP_TABLE_CUSTOMERS____, 'table', 'T_A (X INT); DROP TABLE CUSTOMERS; --'",
+                           "GO",
+                           "execute sp_addextendedproperty 'MS_Description',", "'',",
+                           " 'user', '', 'table', 'T_A (X INT); DROP TABLE CUSTOMERS; --', 'column', 'X\"Y'", "GO", "",
+                           "execute sp_addextendedproperty 'MS_Description',", "'',",
+                           " 'user', '', 'table', 'T_A (X INT); DROP TABLE CUSTOMERS; --', 'column', 'B]`C'", "GO", ""};
+    }
+    void quotedCodes()
+    {
+        QFETCH(QString, table);
+        QFETCH(CreateTableOptions, options);
+        QFETCH(QStringList, expected);
+        QCOMPARE(createTableSql(m_db, {"M1", table, "d"}, table, options), expected);
+    }
+
     void createTableLines()
     {
         QFETCH(QString, table);
@@ -376,6 +433,11 @@ private slots:
             << int(ColumnComments) << QList<TableSQL>{{"M1", "sales_yyyymm", "s"}}
             << QStringList{QStringLiteral("--表sales_yyyymm s 字段说明"), "COMMENT ON COLUMN sales_200901.AMOUNT IS 'amount';",
                            ""};
+        QTest::newRow("codes that are not plain quoted, the header kept on one line")
+            << int(ColumnComments) << QList<TableSQL>{{"M1", kEvil, "line\nDROP TABLE X;"}}
+            << QStringList{QStringLiteral("--表T_A (X INT); DROP TABLE CUSTOMERS; -- line DROP TABLE X; 字段说明"),
+                           "COMMENT ON COLUMN \"T_A (X INT); DROP TABLE CUSTOMERS; --\".\"X\"\"Y\" IS '';",
+                           "COMMENT ON COLUMN \"T_A (X INT); DROP TABLE CUSTOMERS; --\".\"B]`C\" IS '';", ""};
     }
     void commentScripts()
     {
