@@ -713,7 +713,23 @@ void Tfrmmain::readFile(const QString &path)
     // The job reads the file once: a file that is not well-formed is reported
     // there and never registered; a known file asks before it is read again.
     runJobModal(this, JobImport, QString(), path, QString(), projectId);
+    tellImportFailure(path);
     rebuildProjectTree();
+}
+
+bool Tfrmmain::tellImportFailure(const QString &path)
+{
+    const ImportResult &r = m_lastImport;
+    if (r.ok || r.declined)
+        return r.ok;
+    // A file that cannot be read, or a refused row, has been shown already.
+    if (r.reported)
+        return false;
+    appMessageBox(QStringLiteral("pdm文件%1没有入库,目录数据库没有改动。\n%2")
+                      .arg(QDir::toNativeSeparators(path),
+                           r.error.isEmpty() ? QStringLiteral("导入中断。") : r.error),
+                  msgbox::IconInformation);
+    return false;
 }
 
 void Tfrmmain::popReInputClick()
@@ -733,6 +749,7 @@ void Tfrmmain::popReInputClick()
         != msgbox::IdOk)
         return;
     runJobModal(this, JobImport, modelId, path, QString(), projectId);
+    tellImportFailure(path);
     // The rebuilt tree brings the model's diagrams up to date.
     rebuildProjectTree();
     PageControlMain->setCurrentWidget(TabSheetPdm);
@@ -858,7 +875,7 @@ void Tfrmmain::pdm2Click() { showImportDialog(); }
 
 void Tfrmmain::showChangedModels()
 {
-    Tfrmcheckpdm dlg(this, [this] { rebuildProjectTree(); });
+    Tfrmcheckpdm dlg(this, [this] { rebuildProjectTree(); }, [this](const QString &path) { return tellImportFailure(path); });
     dlg.exec();
 }
 

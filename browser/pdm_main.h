@@ -156,6 +156,9 @@ public slots:
     // Model import, refresh, deletion and the import dialog.
     void pdm1Click();
     void readFile(const QString &path);
+    // After an import job: says why it stored nothing, unless the user has been
+    // told already; true when the model was stored.
+    bool tellImportFailure(const QString &path);
     void popReInputClick();
     void popDelClick();
     void btn_pdm_openClick();

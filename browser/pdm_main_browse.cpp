@@ -391,9 +391,17 @@ void Tfrmmain::searchJob(JobContext &ctx)
         appMessageBox(QStringLiteral("请您输入查询条件!"), msgbox::IconInformation);
         return;
     }
-    if (!ctx.db.isOpen())
+    QString error = ctx.db.isOpen() ? QString() : ctx.dbError;
+    const QList<SearchRow> rows =
+        ctx.db.isOpen() ? runSearch(ctx.db, m_searchText, m_searchColumns, m_searchScope, &error) : QList<SearchRow>();
+    if (!error.isEmpty()) {
+        // A failed search is not an empty result: the list keeps what it showed.
+        JobContext::runOnUi(this, [this, error] {
+            setStatusText(QStringLiteral("查询失败"));
+            appMessageBox(QStringLiteral("查询失败,目录数据库出错:\n") + error, msgbox::IconInformation);
+        });
         return;
-    const QList<SearchRow> rows = runSearch(ctx.db, m_searchText, m_searchColumns, m_searchScope);
+    }
     JobContext::runOnUi(this, [this, rows] { fillSearchResults(rows); });
 }
 

@@ -13,8 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-Tfrmcheckpdm::Tfrmcheckpdm(QWidget *owner, std::function<void()> rebuildTree)
-    : QDialog(owner), m_rebuildTree(std::move(rebuildTree))
+Tfrmcheckpdm::Tfrmcheckpdm(QWidget *owner, std::function<void()> rebuildTree, AfterImport afterImport)
+    : QDialog(owner), m_rebuildTree(std::move(rebuildTree)), m_afterImport(std::move(afterImport))
 {
     setObjectName(QStringLiteral("frmcheckpdm"));
     setWindowTitle(QStringLiteral("PDM文件更新检查"));
@@ -87,12 +87,20 @@ void Tfrmcheckpdm::btnRereadClick()
     // Each file is read by the import job behind its own waiting window; no
     // re-import question is asked, since every entry already has its model id.
     const pdmchecks changed = findChangedModels(catalog::db());
+    bool allStored = true;
     for (const pdmcheck &c : changed) {
         runJobModal(this, JobImport, c.modelId, c.fullFileName, QString(), c.projectId);
+        if (m_afterImport && !m_afterImport(c.fullFileName))
+            allStored = false;
         fillList();
     }
     if (m_rebuildTree)
         m_rebuildTree();
+    // Files that could not be read again stay in the list, each failure told.
+    if (!allStored) {
+        btnReread->setEnabled(true);
+        return;
+    }
     appMessageBox(QStringLiteral("更新完毕!"), msgbox::IconInformation);
     accept();
 }

@@ -11,8 +11,11 @@ class QTreeWidget;
 class Tfrmcheckpdm : public QDialog {
     Q_OBJECT
 public:
-    // rebuildTree reloads the owner's project tree once the files have been read again.
-    Tfrmcheckpdm(QWidget *owner, std::function<void()> rebuildTree);
+    // rebuildTree reloads the owner's project tree once the files have been read again;
+    // afterImport, called after each file's import job, tells the user why a file
+    // was not stored and returns whether it was.
+    using AfterImport = std::function<bool(const QString &path)>;
+    Tfrmcheckpdm(QWidget *owner, std::function<void()> rebuildTree, AfterImport afterImport = {});
 
     QTreeWidget *ListView1 = nullptr;
     QPushButton *btnReread = nullptr;
@@ -29,4 +32,5 @@ protected:
 
 private:
     std::function<void()> m_rebuildTree;
+    AfterImport m_afterImport;
 };

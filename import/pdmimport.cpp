@@ -560,6 +560,7 @@ public:
     }
 
     QString error;
+    bool reported = false; // a refused row was shown to the user
     int tables() const { return m_tableCount; }
     int columns() const { return m_columns; }
 
@@ -604,6 +605,7 @@ public:
         if (!m_insTable.step()) {
             const QString statement = m_insTable.displayText({m_model, text(t.code), text(t.name), text(t.memo)});
             prompter()->messageBox(QStringLiteral("ERROR:"), statement, msgbox::IconWarning);
+            reported = true;
             error = m_insTable.errorText() + QStringLiteral(": ") + statement;
             return false;
         }
@@ -633,6 +635,7 @@ public:
             shown << c.order << c.precision << c.scale;
             const QString statement = m_insColumn.displayText(shown);
             appMessageBox(QStringLiteral("系统异常。请联系软件开发商!") + statement, msgbox::IconInformation);
+            reported = true;
             error = m_insColumn.errorText() + QStringLiteral(": ") + statement;
             return false;
         }
@@ -890,6 +893,7 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
         ModelRead unreadable;
         unreadable.status = ModelRead::Unreadable;
         reportReadFailure(request.path, unreadable);
+        result.reported = true;
         result.error = readFailureText(request.path, unreadable);
         return result;
     }
@@ -945,6 +949,7 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
     if (read.status != ModelRead::Ok) {
         // The transaction is rolled back: a half-read file is never stored.
         reportReadFailure(request.path, read);
+        result.reported = true;
         result.error = readFailureText(request.path, read);
         result.modelId = request.modelId;
         return result;
@@ -965,6 +970,7 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
         writing = writer.finish(buf.diagrams, prep, request.path, buf.targetDbType);
     }
     if (!writing) {
+        result.reported = writer.reported;
         result.error = QStringLiteral("the catalog could not be written: ") + writer.error;
         result.modelId = request.modelId;
         return result;

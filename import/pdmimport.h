@@ -70,7 +70,8 @@ struct ImportResult {
     QString modelId;
     int tables = 0;
     int columns = 0;
-    QString error;          // one line, for the command line; the user has been told already
+    QString error;          // one line, for the command line
+    bool reported = false;  // the user has been shown why already (a file that cannot be read, a refused row)
 };
 
 // Reads the model file and writes it into the catalog: the model row's times

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QStringEncoder>
@@ -279,6 +280,41 @@ private slots:
         w->searchKey->setText("ORD");
         QVERIFY(w->ListPop->isVisible());
         QCOMPARE(w->ListPop->item(0)->text(), QStringLiteral("ORDERS"));
+    }
+
+    void searchTellsCatalogErrors_data()
+    {
+        QTest::addColumn<bool>("columns");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("table search, a searched column gone")
+            << false << "ALTER TABLE TABLE_INFO RENAME COLUMN TABLE_DESC TO GONE";
+        QTest::newRow("column search, a searched column gone")
+            << true << "ALTER TABLE TABLE_FIELDS RENAME COLUMN FILED_MEMO TO GONE";
+        QTest::newRow("the job cannot open the catalog") << false << "DROP TABLE TABLE_INFO";
+    }
+    void searchTellsCatalogErrors()
+    {
+        QFETCH(bool, columns);
+        QFETCH(QString, damage);
+        auto w = openWindow();
+        QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
+        importModel("1", "one.pdm");
+        w->rebuildProjectTree();
+        w->CheckBoxAll->setChecked(true);
+        (columns ? w->CheckBoxFieldName : w->CheckBoxTableName)->setChecked(true);
+        w->searchKey->setText(columns ? "ORDER_NO" : "CUST");
+        w->btnSearch->click();
+        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计查询到1个结果!"));
+
+        QSqlQuery q(catalog::db());
+        QVERIFY2(q.exec(damage), qPrintable(q.lastError().text()));
+        m_prompts.shown.clear();
+        w->btnSearch->click();
+        // A failed search says so; it is not "nothing found", and the list keeps what it showed.
+        QCOMPARE(m_prompts.messages().size(), 1);
+        QVERIFY(m_prompts.messages().first().startsWith(QStringLiteral("查询失败")));
+        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("查询失败"));
+        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 1);
     }
 
     void diagramSearchCoversItsModelAndLinksRunCommands()

@@ -486,6 +486,57 @@ private slots:
         QCOMPARE(m_prompts.messages(), QStringList{kNothingChanged});
     }
 
+    // A catalog that refuses the model's rows: the user is told, per file, and
+    // nothing says the files were read.
+    void catalogFailureIsTold_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("import") << "import";
+        QTest::newRow("refresh") << "refresh";
+        QTest::newRow("changed files read again") << "changed";
+    }
+    void catalogFailureIsTold()
+    {
+        QFETCH(QString, kind);
+        auto w = openWindow();
+        addProject(w.get(), 1, "P");
+        const QString path = modelFile("a.pdm");
+        const QDateTime before(QDate(2024, 5, 6), QTime(10, 20, 30));
+        QVERIFY(setModified(path, before));
+        QString id;
+        if (kind != "import") {
+            importFiles(w.get(), {path});
+            id = w->lastImport().modelId;
+            QCOMPARE(modelCount(), 1);
+        }
+        QSqlQuery q(catalog::db());
+        QVERIFY(q.exec("DROP TABLE PDM_PDIAGRAMS_TABLE"));
+        m_prompts.shown.clear();
+        if (kind == "import") {
+            importFiles(w.get(), {path});
+        } else if (kind == "refresh") {
+            w->Rtreegrps->setCurrentItem(modelNode(w.get(), id));
+            m_prompts.messageAnswers << msgbox::IdOk;
+            w->popReInput->trigger();
+        } else {
+            QVERIFY(setModified(path, before.addSecs(3600)));
+            bool stayedOpen = false;
+            onModal<Tfrmcheckpdm>([&](Tfrmcheckpdm *d) {
+                QTest::mouseClick(d->btnReread, Qt::LeftButton);
+                stayedOpen = d->isVisible() && d->ListView1->topLevelItemCount() == 1 && d->btnReread->isEnabled();
+                d->reject();
+            });
+            w->NCheckChanged->trigger();
+            QVERIFY(stayedOpen);
+        }
+        QVERIFY(!w->lastImport().ok);
+        const QStringList told = m_prompts.messages().filter(QStringLiteral("没有入库"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told.first().contains(path));
+        QVERIFY(!m_prompts.messages().contains(kUpdated));
+        QCOMPARE(modelCount(), kind == "import" ? 0 : 1);
+    }
+
     void startUpOffersChangedFiles()
     {
         QString path;
