@@ -521,11 +521,13 @@ void Tfrmmain::applyProjectTree(const QList<ProjectNodeData> &projects)
         return it;
     };
     QTreeWidgetItem *toSelect = nullptr;
+    QSet<QString> modelIds;
     for (const auto &p : projects) {
         QTreeWidgetItem *pn = addNode(nullptr, p.caption, p.id, kProjectIcon);
         if (hadSelection && p.id == selected)
             toSelect = pn;
         for (const auto &m : p.models) {
+            modelIds.insert(m.id);
             QTreeWidgetItem *mn = addNode(pn, m.caption, m.id, m.icon);
             if (hadSelection && m.id == selected)
                 toSelect = mn;
@@ -537,8 +539,16 @@ void Tfrmmain::applyProjectTree(const QList<ProjectNodeData> &projects)
         }
     }
     block.unblock();
-    if (toSelect)
+    // Table tabs of a model that is gone would offer commands on nothing.
+    closeTabsOfGoneModels(modelIds);
+    if (toSelect) {
         Rtreegrps->setCurrentItem(toSelect);
+    } else if (hadSelection) {
+        // The selected object is gone: nothing is selected, and the list, the
+        // pages, the buttons and the status bar no longer show it.
+        RtreegrpsChange();
+        setStatusText(QString());
+    }
     Rtreegrps->viewport()->update();
 }
 

@@ -2,6 +2,7 @@
 // The main window: project tree on the left, table list and page tabs on the
 // right, menus, tool bar with the search bar, and the data-source box.
 #include <QMainWindow>
+#include <QSet>
 
 #include "browser/pages.h"
 #include "browser/projecttree.h"
@@ -182,6 +183,8 @@ protected:
 
 private:
     void buildMenus();
+    // Closes the table tabs whose model is not among modelIds.
+    void closeTabsOfGoneModels(const QSet<QString> &modelIds);
     void buildToolBand();
     void buildBody();
     void buildPopups();

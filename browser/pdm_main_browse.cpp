@@ -43,6 +43,7 @@
 namespace {
 constexpr int kIdRole = Qt::UserRole;
 const char *const kTabKey = "tableKey";
+const char *const kTabModel = "modelId";
 
 int levelOf(const QTreeWidgetItem *node)
 {
@@ -174,7 +175,8 @@ void Tfrmmain::showModelPage(const QString &modelId)
 
 void Tfrmmain::openTableTab(const QString &modelId, const QString &tableName)
 {
-    const QString key = modelId + tableName;
+    // A separator no id holds: "LOCAL_1" + "2T" and "LOCAL_12" + "T" are two tabs.
+    const QString key = modelId + QChar(0) + tableName;
     for (int i = 0; i < PageControl_favor->count(); ++i) {
         if (PageControl_favor->widget(i)->property(kTabKey).toString() == key) {
             PageControl_favor->setCurrentIndex(i);
@@ -185,6 +187,7 @@ void Tfrmmain::openTableTab(const QString &modelId, const QString &tableName)
     writePageIcon();
     auto *tab = new QWidget;
     tab->setProperty(kTabKey, key);
+    tab->setProperty(kTabModel, modelId);
     auto *view = new HtmlView(tab);
     view->setObjectName(QStringLiteral("TableView"));
     auto *layout = new QVBoxLayout(tab);
@@ -205,6 +208,13 @@ void Tfrmmain::closeTableTab(int index)
         PageControl_favor->removeTab(index);
         delete w;
     }
+}
+
+void Tfrmmain::closeTabsOfGoneModels(const QSet<QString> &modelIds)
+{
+    for (int i = PageControl_favor->count() - 1; i >= 0; --i)
+        if (!modelIds.contains(PageControl_favor->widget(i)->property(kTabModel).toString()))
+            closeTableTab(i);
 }
 
 void Tfrmmain::N24Click()

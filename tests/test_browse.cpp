@@ -24,6 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QStringEncoder>
 #include <QTimer>
 #include <QTreeWidget>
@@ -353,6 +354,49 @@ private slots:
         follow("command=delproject&PROJECTID=1");
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("0"));
         QCOMPARE(w->Rtreegrps->topLevelItemCount(), 0);
+    }
+
+    // After a deletion leaves nothing selected, nothing on screen still shows the
+    // deleted object, and no table tab offers commands on a model that is gone.
+    void deletedObjectLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("model deleted by its page link") << "delpdm";
+        QTest::newRow("project deleted by its page link") << "delproject";
+    }
+    void deletedObjectLeavesNothingBehind()
+    {
+        QFETCH(QString, command);
+        auto w = openWindow();
+        QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
+        QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (2, 'P2')");
+        const QString m1 = importModel("1", "one.pdm");
+        const QString m2 = importModel("2", "two.pdm");
+        w->rebuildProjectTree();
+        w->Rtreegrps->setCurrentItem(findNode(w.get(), m2));
+        clickRow(w.get(), "ORDERS");
+        w->Rtreegrps->setCurrentItem(findNode(w.get(), m1));
+        clickRow(w.get(), "CUSTOMER");
+        QCOMPARE(w->PageControl_favor->count(), 2);
+        if (command == "delproject")
+            w->Rtreegrps->setCurrentItem(findNode(w.get(), "1"));
+        QVERIFY(w->btn_pdm_open->isEnabled());
+
+        m_prompts.messageAnswers = {msgbox::IdOk};
+        w->runPageCommand(command == "delpdm" ? w->WebBrowser_pdm : w->WebBrowser_project,
+                          command == "delpdm" ? "command=delpdm&PDMID=" + m1 : QStringLiteral("command=delproject&projectid=1"));
+        QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO WHERE PDM_ID=?", {m1}), QStringLiteral("0"));
+        QCOMPARE(w->Rtreegrps->currentItem(), nullptr);
+        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 0);
+        QCOMPARE(w->StatusPanel0->text(), QString());
+        QCOMPARE(w->WebBrowser_pdm->toPlainText(), QString());
+        QCOMPARE(w->WebBrowser_project->toPlainText(), QString());
+        QVERIFY(!w->btn_pdm_open->isEnabled());
+        QVERIFY(!w->btn_project_del->isEnabled());
+        QVERIFY(!w->popDel->isVisible());
+        // Only the other model's tab stays.
+        QCOMPARE(w->PageControl_favor->count(), 1);
+        QCOMPARE(w->PageControl_favor->tabText(0), QStringLiteral("ORDERS"));
     }
 
     void exportWritesTheSameDocumentTwice()
