@@ -3,7 +3,9 @@
 #include "app/Unit_app.h"
 #include "app/singleinstance.h"
 
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 
 #include <cstring>
@@ -61,26 +63,39 @@ private slots:
         QCOMPARE(raised, 1);
     }
 
-    // Two starts at the same moment: one runs, the other raises it and ends.
-    void twoQuickStartsLeaveOneRunning()
+    // Two quick starts: the first has taken the lock but does not listen yet.
+    // The second must not run beside it: it waits until the first answers.
+    void startWaitsForAnInstanceThatIsStillStarting()
     {
-        QProcess a, b;
-        startProgram(a);
-        startProgram(b);
-        QVERIFY(a.waitForStarted(10000));
-        QVERIFY(b.waitForStarted(10000));
-        const bool oneEnded = QTest::qWaitFor(
-            [&] { return a.state() == QProcess::NotRunning || b.state() == QProcess::NotRunning; }, 30000);
-        // Give the other one time to end too, if it were going to.
-        QTest::qWait(3000);
-        const int running = (a.state() == QProcess::Running) + (b.state() == QProcess::Running);
-        QProcess &ended = a.state() == QProcess::NotRunning ? a : b;
-        const int endedCode = ended.exitCode();
-        stop(a);
-        stop(b);
-        QVERIFY(oneEnded);
-        QCOMPARE(running, 1);
-        QCOMPARE(endedCode, 0);
+        QLockFile starting(QDir::tempPath() + "/" + startup::singleInstanceName() + ".lock");
+        QVERIFY(starting.tryLock(0));
+        QProcess second;
+        startProgram(second);
+        QVERIFY(second.waitForStarted(10000));
+        QTest::qWait(1500);
+        QCOMPARE(second.state(), QProcess::Running); // still asking
+
+        // The first instance now listens and answers as the program does.
+        QLocalServer::removeServer(startup::singleInstanceName());
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        QVERIFY(server.listen(startup::singleInstanceName()));
+        int raised = 0;
+        connect(&server, &QLocalServer::newConnection, this, [&] {
+            while (QLocalSocket *s = server.nextPendingConnection())
+                connect(s, &QLocalSocket::readyRead, this, [s, &raised] {
+                    if (s->readAll().startsWith("raise")) {
+                        ++raised;
+                        s->write("ok\n");
+                        s->flush();
+                    }
+                });
+        });
+        const bool ended = QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000);
+        stop(second);
+        QVERIFY(ended);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(raised, 1);
     }
 
     // A socket left by a program that crashed does not keep the next start from running.
