@@ -18,7 +18,11 @@ QString singleInstanceName();
 // message of any problem; false means the program must stop.
 bool prepareProgramFolder(bool recordRunTimes = true);
 
-// Creates the work folder with all missing parents; false when it cannot.
+// Makes the catalog file from the template; never replaces an existing
+// catalog (another program may have made it a moment ago). False on failure.
+bool createCatalogFromTemplate(const QString &templatePath, const QString &catalogPath);
+
+// The work folder exists and is private to the user; false when it cannot be made so.
 bool ensureWorkFolder();
 // Deletes the plain files of the work folder (sub-folders and "Thumbs.db" stay).
 void emptyWorkFolder();

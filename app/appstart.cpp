@@ -15,9 +15,8 @@ int runMainProgram(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Tabulorix"));
 
     SingleInstance instance(startup::singleInstanceName());
-    if (instance.raiseRunningInstance())
+    if (instance.claim() == SingleInstance::Raised)
         return 0;
-    instance.listen();
 
     WidgetPrompter prompts;
     setPrompter(&prompts);

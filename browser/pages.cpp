@@ -2,8 +2,11 @@
 
 #include "app/Unit_app.h"
 
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QStringEncoder>
+
+#include <cstdio>
 
 QString pageHead(const QString &title)
 {
@@ -38,12 +41,14 @@ QByteArray encodePage(const QString &text)
 bool writePageFile(const QString &path, const QString &text)
 {
     const QByteArray bytes = encodePage(text);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The page is written whole into a new file of a unique name beside it, then
+    // renamed to the page's name. The rename replaces whatever has that name,
+    // a link included, and never writes through a link to another file.
+    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.page-XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
         return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return false;
-    }
-    return file.commit();
+    file.setAutoRemove(false);
+    return true;
 }

@@ -1,6 +1,8 @@
 #include "browser/projects.h"
 
 #include "catalog/nativestmt.h"
+#include "catalog/projectrow.h"
+#include "catalog/transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,14 +19,14 @@ struct Statement {
 
 bool runInTransaction(const QSqlDatabase &db, const QList<Statement> &statements, QString *error)
 {
-    QSqlDatabase conn = db;
-    if (!conn.transaction()) {
+    catalog::Transaction t(db);
+    if (!t.isActive()) {
         if (error)
-            *error = conn.lastError().text();
+            *error = t.errorText();
         return false;
     }
     for (const Statement &s : statements) {
-        QSqlQuery q(conn);
+        QSqlQuery q(db);
         bool ok = q.prepare(s.sql);
         if (ok) {
             for (const QVariant &v : s.binds)
@@ -34,15 +36,12 @@ bool runInTransaction(const QSqlDatabase &db, const QList<Statement> &statements
         if (!ok) {
             if (error)
                 *error = s.sql + QStringLiteral("\n") + q.lastError().text();
-            q.finish();
-            conn.rollback();
-            return false;
+            return false; // rolled back by the transaction
         }
     }
-    if (!conn.commit()) {
+    if (!t.commit()) {
         if (error)
-            *error = conn.lastError().text();
-        conn.rollback();
+            *error = t.errorText();
         return false;
     }
     return true;
@@ -52,22 +51,7 @@ bool runInTransaction(const QSqlDatabase &db, const QList<Statement> &statements
 
 QString insertProject(const QSqlDatabase &db, const QString &name, const QString &memo, QString *error)
 {
-    const QString maxSql = QStringLiteral("SELECT MAX(PROJECT_ID)+1 as localcount FROM PROJECT_INFO");
-    QSqlQuery q(db);
-    if (!q.exec(maxSql)) {
-        if (error)
-            *error = maxSql + QStringLiteral("\n") + q.lastError().text();
-        return {};
-    }
-    QString id = QStringLiteral("1");
-    if (q.next() && !q.value(0).isNull())
-        id = QString::number(q.value(0).toLongLong());
-    q.finish();
-    const Statement insert{QStringLiteral("INSERT INTO PROJECT_INFO (PROJECT_ID,PROJECT_NAME,PROJECT_MEMO) VALUES (?,?,?)"),
-                           {id.toLongLong(), storedText(name), storedText(memo)}};
-    if (!runInTransaction(db, {insert}, error))
-        return {};
-    return id;
+    return insertProjectRow(db, name, memo, error);
 }
 
 bool updateProject(const QSqlDatabase &db, const QString &id, const QString &name, const QString &memo, QString *error)

@@ -1,6 +1,7 @@
 #include "browser/search.h"
 
 #include "catalog/nativestmt.h"
+#include "catalog/transaction.h"
 
 #include <QFile>
 #include <QSet>
@@ -120,19 +121,18 @@ bool prepareHits(const QSqlDatabase &db, const QString &pattern, const QString &
     if (!q.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS SEARCH_HITS (PDM_ID TEXT, TABLE_NAME TEXT)"))
         || !q.exec(QStringLiteral("DELETE FROM temp.SEARCH_HITS")))
         return false;
-    QSqlDatabase conn = db;
-    conn.transaction();
+    // Only this connection's temporary table is written: no lock on the catalog.
+    catalog::Transaction t(db, catalog::Transaction::LocalOnly);
+    if (!t.isActive())
+        return false;
     NativeStatement ins(db, "INSERT INTO temp.SEARCH_HITS VALUES (?, ?)");
     for (const Hit &h : std::as_const(hits)) {
         ins.bindText(1, h.first);
         ins.bindText(2, h.second);
-        if (!ins.step()) {
-            conn.rollback();
-            return false;
-        }
+        if (!ins.step())
+            return false; // rolled back by the transaction
     }
-    conn.commit();
-    return true;
+    return t.commit();
 }
 
 } // namespace

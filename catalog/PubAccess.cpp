@@ -1,6 +1,7 @@
 #include "catalog/PubAccess.h"
 
 #include "catalog/dialect.h"
+#include "catalog/transaction.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
 
@@ -14,9 +15,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
+
+constexpr int kCompactBusyTimeoutMs = 500;
 
 bool execSql(const QSqlDatabase &db, const QString &sql, QString *error)
 {
@@ -174,10 +176,10 @@ bool alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
                 + QStringLiteral("PRIMARY KEY (") + k.join(QLatin1Char(',')) + QLatin1Char(')');
     }
 
-    QSqlDatabase conn = db;
-    if (!conn.transaction()) {
+    catalog::Transaction t(db);
+    if (!t.isActive()) {
         if (error)
-            *error = conn.lastError().text();
+            *error = t.errorText();
         return false;
     }
     const QString cols_ = names.join(QLatin1Char(','));
@@ -188,23 +190,29 @@ bool alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
         && execSql(db, QStringLiteral("DROP TABLE ") + quoteId(table), error)
         && execSql(db, QStringLiteral("ALTER TABLE ") + quoteId(tmp) + QStringLiteral(" RENAME TO ") + quoteId(table), error)
         && std::all_of(indexSql.begin(), indexSql.end(), [&](const QString &s) { return execSql(db, s, error); });
-    if (!ok) {
-        conn.rollback();
-        return false;
-    }
-    if (!conn.commit()) {
+    if (!ok)
+        return false; // rolled back by the transaction
+    if (!t.commit()) {
         if (error)
-            *error = conn.lastError().text();
-        conn.rollback();
+            *error = t.errorText();
         return false;
     }
     return true;
 }
 
-bool upgradeSchema(const QSqlDatabase &db)
+namespace {
+
+// True when some step of the upgrade has something to do.
+bool upgradeNeeded(const QSqlDatabase &db)
 {
-    if (!db.isOpen())
-        return false;
+    return !tableExists(db, QStringLiteral("DB_SRC")) || !tableExists(db, QStringLiteral("PDM_PHYSICALDIAGRAMS"))
+        || getColumnType(db, QStringLiteral("TABLE_FIELDS"), QStringLiteral("FILED_DESC")) != dialect::TypeLongText
+        || !hasColumn(db, QStringLiteral("TABLE_FIELDS"), QStringLiteral("INT_COUNT"));
+}
+
+// The steps in their order; the first failing one ends the upgrade.
+bool upgradeSteps(const QSqlDatabase &db, bool *linkTableAdded)
+{
     if (!tableExists(db, QStringLiteral("DB_SRC")) && !createSysTable(db, QStringLiteral("DB_SRC")))
         return false;
     if (!tableExists(db, QStringLiteral("PDM_PHYSICALDIAGRAMS"))) {
@@ -213,8 +221,7 @@ bool upgradeSchema(const QSqlDatabase &db)
         if (!tableExists(db, QStringLiteral("PDM_PDIAGRAMS_TABLE"))) {
             if (!createSysTable(db, QStringLiteral("PDM_PDIAGRAMS_TABLE")))
                 return false;
-            appMessageBox(QStringLiteral("系统增加了读取pdm数据字典的模块分支功能。请刷新您导入的每一个pdm文件即可看到字典的模块分支!"),
-                          msgbox::IconInformation);
+            *linkTableAdded = true;
         }
         // Only a catalog that gets its diagram tables now is checked for DB_TYPE.
         if (!hasColumn(db, QStringLiteral("PDM_INFO"), QStringLiteral("DB_TYPE"))
@@ -233,48 +240,51 @@ bool upgradeSchema(const QSqlDatabase &db)
     return true;
 }
 
-bool replaceFileSafely(const QString &from, const QString &to)
-{
-    // Bring the new content beside the old file first (a copy when the two lie on
-    // different file systems), then swap it in with one atomic rename.
-    const QString sibling = to + QStringLiteral(".compact-new");
-    QFile::remove(sibling);
-    if (!QFile::copy(from, sibling)) {
-        QFile::remove(sibling);
-        return false;
-    }
-    if (std::rename(QFile::encodeName(sibling).constData(), QFile::encodeName(to).constData()) != 0) {
-        QFile::remove(sibling);
-        return false;
-    }
-    return true;
-}
+} // namespace
 
-bool compactDatabase(const QString &source, const QString &target, const ReplaceFileFn &replace)
+bool upgradeSchema(const QSqlDatabase &db)
 {
-    if (QFile::exists(target) && !QFile::remove(target))
+    if (!db.isOpen())
         return false;
-    if (!QFileInfo::exists(source))
+    if (!upgradeNeeded(db))
+        return true;
+    // Another program may upgrade the same catalog at the same moment: the steps
+    // run under the write lock, each one deciding on what it finds then. The
+    // steps done before a failing one are kept, as if each stood alone.
+    catalog::Transaction t(db);
+    if (!t.isActive())
         return false;
-    bool ok = false;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &st, nullptr) == SQLITE_OK) {
-            const QByteArray t = target.toUtf8();
-            sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            ok = sqlite3_step(st) == SQLITE_DONE;
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    if (ok)
-        ok = replace(target, source);
-    QFile::remove(target);
+    bool linkTableAdded = false;
+    const bool ok = upgradeSteps(db, &linkTableAdded);
+    if (!t.commit())
+        return false;
+    if (linkTableAdded)
+        appMessageBox(QStringLiteral("系统增加了读取pdm数据字典的模块分支功能。请刷新您导入的每一个pdm文件即可看到字典的模块分支!"),
+                      msgbox::IconInformation);
     return ok;
 }
 
 bool compactCatalog(const QString &catalogPath)
 {
-    return compactDatabase(catalogPath, tempDir() + QStringLiteral("1.mdb"));
+    // VACUUM rebuilds the file in place under the catalog's exclusive lock, in a
+    // transaction of its own: a commit of another program lands either before it
+    // (and is in the rebuilt file) or after it. Nothing is copied over the file.
+    sqlite3 *db = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(QFile::encodeName(catalogPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        // While another program reads or writes the catalog, compaction waits
+        // only briefly and is then left for a later exit.
+        sqlite3_busy_timeout(db, kCompactBusyTimeoutMs);
+        sqlite3_stmt *st = nullptr;
+        int freePages = -1;
+        if (sqlite3_prepare_v2(db, "PRAGMA freelist_count", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            freePages = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        if (freePages == 0)
+            ok = true; // nothing to give back
+        else if (freePages > 0)
+            ok = sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(db);
+    return ok;
 }

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <functional>
 
 // One column of a catalog table as the schema reports it.
 struct TMDBColumnStruct {
@@ -34,13 +33,7 @@ bool alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
 // adds the diagram-table link table, that models must be refreshed.
 bool upgradeSchema(const QSqlDatabase &db);
 
-// Puts the file `from` in the place of `to`; false leaves `to` as it was.
-using ReplaceFileFn = std::function<bool(const QString &from, const QString &to)>;
-bool replaceFileSafely(const QString &from, const QString &to);
-
-// Compacts the closed catalog `source` into `target`, then puts the compacted
-// copy in the source's place. Any failure leaves the source as it was; the
-// target file never remains. No message.
-bool compactDatabase(const QString &source, const QString &target, const ReplaceFileFn &replace = replaceFileSafely);
-// The compaction at exit: into tempDir() + "1.mdb", then over the catalog.
+// Compacts the catalog file in place at exit. Safe while other programs use the
+// same catalog: when one of them holds a lock the compaction is skipped (false);
+// a catalog without free pages is left as it is (true). Never loses a commit.
 bool compactCatalog(const QString &catalogPath);

@@ -78,22 +78,44 @@ void sqlNow(sqlite3_context *ctx, int, sqlite3_value **)
 }
 } // namespace
 
+namespace {
+sqlite3 *nativeHandle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.data());
+}
+} // namespace
+
+QString beginTransactionSql(TransactionKind kind)
+{
+    return kind == WriteTransaction ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+}
+
+bool inTransaction(const QSqlDatabase &db)
+{
+    sqlite3 *handle = nativeHandle(db);
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
 bool prepareConnection(const QSqlDatabase &db, QString *error)
 {
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) {
+    sqlite3 *handle = nativeHandle(db);
+    if (!handle) {
         if (error)
             *error = QStringLiteral("not an SQLite connection");
         return false;
     }
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.data());
-    if (!handle || sqlite3_create_function(handle, "now", 0, SQLITE_UTF8, nullptr, sqlNow, nullptr, nullptr) != SQLITE_OK) {
+    if ( sqlite3_create_function(handle, "now", 0, SQLITE_UTF8, nullptr, sqlNow, nullptr, nullptr) != SQLITE_OK) {
         if (error)
             *error = QStringLiteral("cannot register now()");
         return false;
     }
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA busy_timeout=10000"))) {
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout=") + QString::number(kBusyTimeoutMs))) {
         if (error)
             *error = q.lastError().text();
         return false;

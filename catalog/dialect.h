@@ -42,4 +42,15 @@ QString nowText();
 // Registers now() and the connection settings on an open catalog connection.
 bool prepareConnection(const QSqlDatabase &db, QString *error);
 
+// How a transaction begins: one that writes the catalog takes the write lock
+// before its first statement ("BEGIN IMMEDIATE"), so that waiting for another
+// writer is bounded by the busy timeout instead of failing at the first write;
+// one that writes only the connection's temporary tables takes no lock.
+enum TransactionKind { WriteTransaction, LocalTransaction };
+QString beginTransactionSql(TransactionKind kind);
+// True while a transaction is open on the connection.
+bool inTransaction(const QSqlDatabase &db);
+// How long a connection waits for another one's lock before it gives up.
+constexpr int kBusyTimeoutMs = 10000;
+
 } // namespace dialect

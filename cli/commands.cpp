@@ -9,6 +9,7 @@
 #include "common/prompter.h"
 
 #include "catalog/nativestmt.h"
+#include "catalog/projectrow.h"
 #include "browser/docexport.h"
 #include "browser/search.h"
 #include "import/changecheck.h"
@@ -26,6 +27,25 @@
 #include <unistd.h>
 
 namespace {
+
+// Names on one output line: a backslash is written as two backslashes, a line
+// break as \n, a carriage return as \r and a tab as \t, so every item stays on
+// its line and its fields stay apart. Other names are written unchanged.
+QString oneLine(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
 
 // Messages that the main program shows in a box go to stderr here; questions get "no".
 class StderrPrompter : public QuietPrompter {
@@ -125,37 +145,11 @@ int cmdProjects(QTextStream &out, QTextStream &err)
         return 1;
     }
     while (q.next())
-        out << q.value(0).toString() << '\t' << q.value(1).toString() << '\n';
+        out << q.value(0).toString() << '\t' << oneLine(q.value(1).toString()) << '\n';
     out.flush();
     q.finish();
     catalog::closeCatalog();
     return 0;
-}
-
-QString projectIdByName(const QString &name, bool create, QString *error)
-{
-    QSqlDatabase db = catalog::db();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT PROJECT_ID FROM PROJECT_INFO WHERE PROJECT_NAME=? ORDER BY PROJECT_ID"));
-    q.addBindValue(name);
-    if (q.exec() && q.next())
-        return q.value(0).toString();
-    if (!create)
-        return QString();
-    QSqlQuery m(db);
-    int id = 1;
-    if (m.exec(QStringLiteral("SELECT MAX(PROJECT_ID) FROM PROJECT_INFO")) && m.next() && !m.value(0).isNull())
-        id = m.value(0).toInt() + 1;
-    QSqlQuery ins(db);
-    ins.prepare(QStringLiteral("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (?, ?)"));
-    ins.addBindValue(id);
-    ins.addBindValue(storedText(name));
-    if (!ins.exec()) {
-        if (error)
-            *error = ins.lastError().text();
-        return QString();
-    }
-    return QString::number(id);
 }
 
 // Progress of one file on stderr, when stderr is a terminal.
@@ -181,12 +175,12 @@ void endProgress(QTextStream &err)
 void printResult(QTextStream &out, QTextStream &err, const QString &file, const ImportResult &r)
 {
     if (r.ok) {
-        out << r.modelId << '\t' << r.tables << " tables\t" << r.columns << " columns\t" << file << '\n';
+        out << r.modelId << '\t' << r.tables << " tables\t" << r.columns << " columns\t" << oneLine(file) << '\n';
         out.flush();
     } else if (r.declined) {
-        err << file << ": skipped: already imported into this project (use --yes to read it again)" << Qt::endl;
+        err << oneLine(file) << ": skipped: already imported into this project (use --yes to read it again)" << Qt::endl;
     } else {
-        err << file << ": failed: " << r.error << Qt::endl;
+        err << oneLine(file) << ": failed: " << r.error << Qt::endl;
     }
 }
 
@@ -218,10 +212,12 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
     }
     if (!openCatalogForCli(err))
         return 1;
+    // A missing project is made by the first file that imports, in that file's
+    // transaction: when no file can be imported, no project is left behind.
     QString error;
-    const QString projectId = projectIdByName(project, true, &error);
-    if (projectId.isEmpty()) {
-        err << "tabulorix-cli: cannot create the project: " << error << Qt::endl;
+    QString projectId = findProjectByName(catalog::db(), project, &error);
+    if (!error.isEmpty()) {
+        err << "tabulorix-cli: cannot read the projects of the catalog: " << error << Qt::endl;
         catalog::closeCatalog();
         return 1;
     }
@@ -232,12 +228,17 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
         const QString path = QFileInfo(file).absoluteFilePath();
         ImportRequest req;
         req.projectId = projectId;
+        req.newProjectName = project;
         req.path = path;
-        req.lookupFn = [&](const QString &p) { return findModelForImport(catalog::db(), p, projectId); };
+        req.lookupFn = [&](const QString &p) {
+            return projectId.isEmpty() ? QString() : findModelForImport(catalog::db(), p, projectId);
+        };
         req.progress = progressFor(file, err);
         const ImportResult r = writepdminfo(catalog::db(), req);
         endProgress(err);
         printResult(out, err, file, r);
+        if (r.ok)
+            projectId = r.projectId;
         if (!r.ok && !r.declined)
             ++failed;
     }
@@ -271,8 +272,8 @@ int cmdCheck(const QStringList &args, StderrPrompter &prompts, QTextStream &out,
     prompts.quiet = true;
     for (const pdmcheck &c : changed) {
         if (!reread) {
-            out << c.modelId << '\t' << c.projectName << '\t' << c.storedTime << '\t' << c.currentTime << '\t'
-                << c.fullFileName << '\n';
+            out << c.modelId << '\t' << oneLine(c.projectName) << '\t' << c.storedTime << '\t' << c.currentTime << '\t'
+                << oneLine(c.fullFileName) << '\n';
             continue;
         }
         ImportRequest req;
@@ -343,7 +344,8 @@ int cmdSearch(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
     for (const SearchRow &r : rows)
-        out << r.tableName << '\t' << r.tableDesc << '\t' << r.projectName << '\t' << r.modelFile << '\n';
+        out << oneLine(r.tableName) << '\t' << oneLine(r.tableDesc) << '\t' << oneLine(r.projectName) << '\t'
+            << oneLine(r.modelFile) << '\n';
     out.flush();
     return rows.isEmpty() ? 1 : 0;
 }

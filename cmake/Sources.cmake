@@ -9,9 +9,12 @@ set(CORE_SOURCES
   catalog/Unit_dm.cpp
   catalog/PubAccess.cpp
   catalog/nativestmt.cpp
+  catalog/transaction.cpp
+  catalog/projectrow.cpp
   app/settingsstore.cpp
   app/config.cpp
   app/Unit_app.cpp
+  app/singleinstance.cpp
   app/version.cpp
   import/jobs.cpp
   import/pdmtext.cpp
@@ -42,7 +45,6 @@ set(UI_SOURCES
   scripts/Unit_SQLORACLE.cpp
   browser/Unit_grp.cpp
   browser/Unit_TableFind.cpp
-  app/singleinstance.cpp
   app/appstart.cpp
   update/updatewindow.cpp
 )

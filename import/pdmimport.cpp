@@ -2,6 +2,8 @@
 
 #include "app/config.h"
 #include "catalog/nativestmt.h"
+#include "catalog/projectrow.h"
+#include "catalog/transaction.h"
 #include "common/PubUtils.h"
 #include "common/apppaths.h"
 #include "common/prompter.h"
@@ -19,6 +21,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -46,23 +49,6 @@ QString upperAZ(const QString &s)
 
 // The key a stored code compares by: trimmed; empty (stored as NULL) never matches.
 QString codeKey(const QString &code) { return storedString(code); }
-
-bool begin(const QSqlDatabase &db)
-{
-    QSqlDatabase conn = db;
-    return conn.transaction();
-}
-void commit(const QSqlDatabase &db)
-{
-    QSqlDatabase conn = db;
-    if (!conn.commit())
-        conn.rollback();
-}
-void rollback(const QSqlDatabase &db)
-{
-    QSqlDatabase conn = db;
-    conn.rollback();
-}
 
 bool isBlankFile(const QString &path)
 {
@@ -244,6 +230,14 @@ QString insertModelRow(const QSqlDatabase &db, const QString &source, const QStr
             *error = q.lastError().text();
         return QString();
     };
+    // The free id is found and taken under the write lock: programs registering
+    // models at the same moment get different ids.
+    catalog::Transaction t(db);
+    if (!t.isActive()) {
+        if (error)
+            *error = t.errorText();
+        return QString();
+    }
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT COUNT(*)+1 as localcount FROM PDM_INFO WHERE PROJECT_ID=?"));
     q.addBindValue(projectId);
@@ -286,6 +280,11 @@ QString insertModelRow(const QSqlDatabase &db, const QString &source, const QStr
     ins.addBindValue(storedText(folder));
     if (!ins.exec())
         return fail(ins);
+    if (!t.commit()) {
+        if (error)
+            *error = t.errorText();
+        return QString();
+    }
     return id;
 }
 
@@ -564,17 +563,26 @@ public:
     int tables() const { return m_tableCount; }
     int columns() const { return m_columns; }
 
-    // Opens the transaction, creates the model row of a new model and clears the model's old rows.
-    bool begin(QString *modelId, const QString &path, const QString &projectId)
+    // Opens the transaction, creates the project (when *projectId is empty: the
+    // project named projectName, unless one of that name exists by now) and the
+    // model row of a new model, and clears the model's old rows. Everything is
+    // written in the one transaction, so a failed import leaves none of it.
+    bool begin(QString *modelId, const QString &path, QString *projectId, const QString &projectName)
     {
-        QSqlDatabase conn = m_db;
-        if (!conn.transaction()) {
-            error = conn.lastError().text();
+        m_transaction = std::make_unique<catalog::Transaction>(m_db);
+        if (!m_transaction->isActive()) {
+            error = m_transaction->errorText();
             return false;
         }
-        m_open = true;
+        if (projectId->isEmpty()) {
+            *projectId = findProjectByName(m_db, projectName, &error);
+            if (projectId->isEmpty() && error.isEmpty())
+                *projectId = insertProjectRow(m_db, projectName, QString(), &error);
+            if (projectId->isEmpty())
+                return false;
+        }
         if (modelId->isEmpty()) {
-            *modelId = insertModelRow(m_db, path, projectId, RegisterFile, &error);
+            *modelId = insertModelRow(m_db, path, *projectId, RegisterFile, &error);
             if (modelId->isEmpty())
                 return false;
         }
@@ -676,21 +684,11 @@ public:
             error = q.lastError().text();
             return false;
         }
-        QSqlDatabase conn = m_db;
-        if (!conn.commit()) {
-            error = conn.lastError().text();
+        if (!m_transaction->commit()) {
+            error = m_transaction->errorText();
             return false;
         }
-        m_open = false;
         return true;
-    }
-
-    ~ModelWriter()
-    {
-        if (m_open) {
-            QSqlDatabase conn = m_db;
-            conn.rollback();
-        }
     }
 
 private:
@@ -769,7 +767,7 @@ private:
     QSqlDatabase m_db;
     NativeStatement m_insTable, m_delTable, m_insColumn, m_delColumn;
     QString m_model;
-    bool m_open = false;
+    std::unique_ptr<catalog::Transaction> m_transaction; // rolled back unless finish() commits
     QList<qint64> m_tableRows, m_columnRows; // by index; -1 once replaced
     int m_tableCount = 0;
     int m_columns = 0;
@@ -846,7 +844,8 @@ private:
 
 bool deletePdm(const QSqlDatabase &db, const QString &modelId)
 {
-    if (!begin(db))
+    catalog::Transaction t(db);
+    if (!t.isActive())
         return false;
     bool ok = true;
     for (const char *sql : {"DELETE FROM TABLE_INFO WHERE PDM_ID=?", "DELETE FROM TABLE_FIELDS WHERE PDM_ID=?",
@@ -858,8 +857,7 @@ bool deletePdm(const QSqlDatabase &db, const QString &modelId)
             break; // the rest is skipped; what was deleted stays deleted
         }
     }
-    commit(db);
-    return ok;
+    return t.commit() && ok;
 }
 
 // ---- the job -------------------------------------------------------------------------
@@ -910,7 +908,8 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
     ModelWriter writer(db);
     Preparer prep;
     QString modelId = result.modelId;
-    bool writing = writer.begin(&modelId, request.path, request.projectId);
+    QString projectId = request.projectId;
+    bool writing = writer.begin(&modelId, request.path, &projectId, request.newProjectName);
     ModelBuffer buf;
     ModelRead read;
     if (fi.format == QLatin1String("txt")) {
@@ -978,6 +977,7 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
     status(QStringLiteral("入库结束"));
     result.ok = true;
     result.modelId = modelId;
+    result.projectId = projectId;
     result.tables = writer.tables();
     result.columns = writer.columns();
     return result;

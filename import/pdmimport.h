@@ -53,7 +53,8 @@ QString insertModelRow(const QSqlDatabase &db, const QString &source, const QStr
 // ---- the import job --------------------------------------------------------------------
 
 struct ImportRequest {
-    QString projectId;
+    QString projectId;      // empty: the project newProjectName, made when missing
+    QString newProjectName; // made in the model's transaction, so a failed import leaves no project
     QString modelId;   // empty: look the file up in the project first (lookupFn)
     QString path;
     // Looks the file up before it is read, on the thread and connection the
@@ -68,6 +69,7 @@ struct ImportResult {
     bool ok = false;
     bool declined = false;  // the user did not want the file read again
     QString modelId;
+    QString projectId;      // the model's project, made by this import or not
     int tables = 0;
     int columns = 0;
     QString error;          // one line, for the command line

@@ -3,6 +3,7 @@
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/dialect.h"
+#include "catalog/transaction.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
 
@@ -10,6 +11,11 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 using testenv::readAll;
@@ -209,63 +215,134 @@ private slots:
         QCOMPARE(readAll(path), before);
     }
 
-    void compactionReplacesTheCatalog()
+    void compactionShrinksTheFileAndKeepsEveryRow()
     {
         QString path;
         {
             QSqlDatabase db = freshCatalog(&path);
             QVERIFY(upgradeSchema(db));
-            QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (7, 'kept')"));
             QSqlQuery q(db);
-            QVERIFY(q.prepare("INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_MEMO) VALUES ('LOCAL_1', ?, ?)"));
+            QVERIFY(q.prepare("INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_MEMO) VALUES (?, ?, ?)"));
             for (int i = 0; i < 2000; ++i) {
+                q.addBindValue(i % 10 == 0 ? QStringLiteral("KEEP") : QStringLiteral("GONE"));
                 q.addBindValue(QStringLiteral("T%1").arg(i));
                 q.addBindValue(QString(400, QLatin1Char('x')));
                 QVERIFY(q.exec());
             }
-            QVERIFY(testenv::execSql(db, "DELETE FROM TABLE_INFO"));
+            QVERIFY(testenv::execSql(db, "DELETE FROM TABLE_INFO WHERE PDM_ID='GONE'"));
         }
         catalog::closeConnection(QStringLiteral("c%1").arg(m_seq));
         const qint64 sizeBefore = QFileInfo(path).size();
         QVERIFY(compactCatalog(path));
-        QVERIFY(!QFile::exists(tempDir() + "1.mdb"));
-        QVERIFY(QFileInfo(path).size() < sizeBefore);
-        QString err;
-        QSqlDatabase again = catalog::openConnectionTo(path, "again", &err);
-        QVERIFY2(again.isOpen(), qPrintable(err));
-        QCOMPARE(queryScalar(again, "SELECT PROJECT_NAME FROM PROJECT_INFO WHERE PROJECT_ID=7"), QStringLiteral("kept"));
+        QVERIFY2(QFileInfo(path).size() < sizeBefore / 2,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(sizeBefore).arg(QFileInfo(path).size())));
+        {
+            QString err;
+            QSqlDatabase again = catalog::openConnectionTo(path, "again", &err);
+            QVERIFY2(again.isOpen(), qPrintable(err));
+            QCOMPARE(queryScalar(again, "SELECT count(*) FROM TABLE_INFO WHERE PDM_ID='KEEP' AND length(TABLE_MEMO)=400"),
+                     QStringLiteral("200"));
+            QCOMPARE(queryScalar(again, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        }
         catalog::closeConnection("again");
     }
 
-    void failedReplaceLeavesTheCatalogIntact()
+    void compactionLeavesABusyOrForeignFileAlone()
     {
         QString path;
         {
             QSqlDatabase db = freshCatalog(&path);
-            QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'p')"));
+            // Free pages to give back.
+            QVERIFY(testenv::execSql(db, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<500) "
+                                         "INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_MEMO) "
+                                         "SELECT 'GONE', 'T' || x, hex(zeroblob(500)) FROM n"));
+            QVERIFY(testenv::execSql(db, "DELETE FROM TABLE_INFO"));
+            // Another program is in the middle of a write.
+            QVERIFY(testenv::execSql(db, "BEGIN IMMEDIATE"));
+            QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (2, 'during')"));
+            QVERIFY(!compactCatalog(path));
+            QVERIFY(testenv::execSql(db, "COMMIT"));
+            QCOMPARE(queryScalar(db, "SELECT PROJECT_NAME FROM PROJECT_INFO"), QStringLiteral("during"));
         }
         catalog::closeConnection(QStringLiteral("c%1").arg(m_seq));
-        const QByteArray before = readAll(path);
-        const QString target = tempDir() + "1.mdb";
-        bool replaceCalled = false;
-        QVERIFY(!compactDatabase(path, target, [&](const QString &from, const QString &) {
-            replaceCalled = QFile::exists(from);
-            return false;
-        }));
-        QVERIFY(replaceCalled);
-        QCOMPARE(readAll(path), before);
-        QVERIFY(!QFile::exists(target));
-        QVERIFY(!QFile::exists(path + ".compact-new"));
 
-        // A source that is not a database fails before anything is replaced.
+        // A file that is not a database is not touched.
         const QString junk = testenv::root() + "/junk.mdb";
-        QFile j(junk);
-        QVERIFY(j.open(QIODevice::WriteOnly));
-        j.write("junk junk junk");
-        j.close();
+        writeFile(junk, "junk junk junk");
         QVERIFY(!compactCatalog(junk));
         QCOMPARE(readAll(junk), QByteArray("junk junk junk"));
-        QVERIFY(!QFile::exists(target));
+    }
+
+    // A writer that begins while another program writes waits for it (up to the
+    // busy timeout) instead of failing with "database is locked".
+    void writeTransactionWaitsForAnotherWriter_data()
+    {
+        QTest::addColumn<bool>("readFirst");
+        QTest::newRow("writes at once") << false;
+        QTest::newRow("reads before it writes") << true;
+    }
+    void writeTransactionWaitsForAnotherWriter()
+    {
+        QFETCH(bool, readFirst);
+        QString path;
+        QSqlDatabase db = freshCatalog(&path);
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'other')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        std::thread finisher([other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        bool ok = false;
+        QString error;
+        {
+            catalog::Transaction t(db);
+            QSqlQuery q(db);
+            ok = t.isActive();
+            if (ok && readFirst)
+                ok = q.exec("SELECT MAX(PROJECT_ID)+1 FROM PROJECT_INFO") && q.next() && q.value(0).toInt() == 2;
+            q.finish();
+            if (ok)
+                ok = q.exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (2, 'mine')");
+            if (ok)
+                ok = t.commit();
+            error = t.errorText() + q.lastError().text();
+        }
+        finisher.join();
+        sqlite3_close(other);
+        QVERIFY2(ok, qPrintable(error));
+        QCOMPARE(queryScalar(db, "SELECT group_concat(PROJECT_NAME, ',') FROM (SELECT PROJECT_NAME FROM PROJECT_INFO ORDER BY PROJECT_ID)"),
+                 QStringLiteral("other,mine"));
+    }
+
+    void nestedTransactionUndoesOnlyItsOwnWork()
+    {
+        QSqlDatabase db = freshCatalog();
+        {
+            catalog::Transaction outer(db);
+            QVERIFY(outer.isActive());
+            QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'outer')"));
+            {
+                catalog::Transaction inner(db);
+                QVERIFY(inner.isActive());
+                QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (2, 'undone')"));
+            } // not committed: rolled back
+            {
+                catalog::Transaction inner(db);
+                QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (3, 'kept')"));
+                QVERIFY(inner.commit());
+            }
+            QVERIFY(outer.commit());
+        }
+        {
+            catalog::Transaction dropped(db);
+            QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (4, 'dropped')"));
+        }
+        QCOMPARE(queryScalar(db, "SELECT group_concat(PROJECT_NAME, ',') FROM (SELECT PROJECT_NAME FROM PROJECT_INFO ORDER BY PROJECT_ID)"),
+                 QStringLiteral("outer,kept"));
+        QVERIFY(!dialect::inTransaction(db));
     }
 };
 

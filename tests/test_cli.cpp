@@ -156,6 +156,110 @@ private slots:
         QCOMPARE(runCli({"import", "--project"}).code, 2);
     }
 
+    // Eight imports started at once into a program folder without a catalog:
+    // each makes or finds the catalog and its project, waits for the others'
+    // writes, and gets ids of its own.
+    void parallelImportsIntoAFreshFolderAllSucceed()
+    {
+        const QString home = testenv::root() + "/parallel/";
+        QDir(home).removeRecursively();
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(QFile::copy(testenv::buildBinDir() + "/db1.txt", home + "db1.txt"));
+        QList<QProcess *> procs;
+        for (int i = 0; i < 8; ++i) {
+            const QString model = home + QStringLiteral("m%1.pdm").arg(i);
+            QVERIFY(QFile::copy(testenv::fixture("pdm/rules.pdm"), model));
+            auto *p = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TABULORIX_HOME", home);
+            p->setProcessEnvironment(env);
+            // Four new projects, each made by two imports at the same moment.
+            procs << p;
+            p->setProperty("args", QStringList{"import", "--project", QStringLiteral("P%1").arg(i % 4), model});
+        }
+        for (QProcess *p : procs)
+            p->start(testenv::buildBinDir() + "/tabulorix-cli", p->property("args").toStringList());
+        QStringList ids;
+        for (QProcess *p : procs) {
+            QVERIFY(p->waitForFinished(60000));
+            const QString out = QString::fromUtf8(p->readAllStandardOutput());
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     qPrintable(QString::fromUtf8(p->readAllStandardError())));
+            QVERIFY2(out.contains("\t4 tables\t5 columns\t"), qPrintable(out));
+            ids << out.section('\t', 0, 0);
+            delete p;
+        }
+        ids.removeDuplicates();
+        QCOMPARE(ids.size(), 8);
+        const QStringList lines = runCli({"projects"}, home).out.split('\n', Qt::SkipEmptyParts);
+        QStringList projectIds, names;
+        for (const QString &line : lines) {
+            projectIds << line.section('\t', 0, 0);
+            names << line.section('\t', 1);
+        }
+        projectIds.sort();
+        names.sort();
+        QCOMPARE(projectIds, QStringList({"1", "2", "3", "4"}));
+        QCOMPARE(names, QStringList({"P0", "P1", "P2", "P3"}));
+        {
+            QSqlDatabase db = catalog::openConnectionTo(home + "dbinfo.mdb", "parallel");
+            QCOMPARE(queryScalar(db, "SELECT count(*) FROM PDM_INFO"), QStringLiteral("8"));
+            QCOMPARE(queryScalar(db, "SELECT count(*) FROM (SELECT PROJECT_ID FROM PDM_INFO GROUP BY PROJECT_ID HAVING count(*)=2)"),
+                     QStringLiteral("4"));
+            QCOMPARE(queryScalar(db, "SELECT count(*) FROM TABLE_INFO"), QStringLiteral("32"));
+        }
+        catalog::closeConnection("parallel");
+    }
+
+    void failedImportLeavesNoNewProject_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray good = testenv::readAll(testenv::fixture("pdm/rules.pdm"));
+        QTest::newRow("truncated file") << good.left(good.size() / 2);
+        QTest::newRow("missing file") << QByteArray();
+    }
+    void failedImportLeavesNoNewProject()
+    {
+        QFETCH(QByteArray, content);
+        const QString file = testenv::root() + "/bad-import.pdm";
+        QFile::remove(file);
+        if (!content.isEmpty())
+            testenv::writeFile(file, content);
+        QCOMPARE(runCli({"import", "--project", "Old", testenv::fixture("pdm/rules.pdm")}).code, 0);
+        Run r = runCli({"import", "--project", "New", file});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(runCli({"projects"}).out, QStringLiteral("1\tOld\n"));
+        // The next project still gets the next number.
+        QCOMPARE(runCli({"import", "--project", "New", testenv::fixture("pdm/rules.pdm")}).code, 0);
+        QCOMPARE(runCli({"projects"}).out, QStringLiteral("1\tOld\n2\tNew\n"));
+    }
+
+    // One line per item: line breaks, tabs and backslashes in names are escaped;
+    // other names are written as they are.
+    void namesStayOnOneLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << QStringLiteral("销售 系统") << QStringLiteral("销售 系统");
+        QTest::newRow("line break") << "a\nb" << "a\\nb";
+        QTest::newRow("carriage return and tab") << "a\rb\tc" << "a\\rb\\tc";
+        QTest::newRow("backslash") << "a\\nb" << "a\\\\nb";
+    }
+    void namesStayOnOneLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        const QString dir = testenv::root() + "/names";
+        QDir(dir).removeRecursively();
+        const QString model = dir + "/" + name + ".pdm";
+        testenv::writeFile(model, testenv::readAll(testenv::fixture("pdm/rules.pdm")));
+        Run r = runCli({"import", "--project", name, model});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, "LOCAL_1\t4 tables\t5 columns\t" + dir + "/" + written + ".pdm\n");
+        QCOMPARE(runCli({"projects"}).out, "1\t" + written + "\n");
+    }
+
     void checkListsAndRereadsChangedFiles()
     {
         const QString dir = testenv::root() + "/cli-check";

@@ -408,36 +408,59 @@ private slots:
         QCOMPARE(queryScalar(catalog::db(), "SELECT DB_TYPE FROM PDM_INFO"), QStringLiteral("ORACLE"));
     }
 
-    void changeCheckListsTouchedFilesOnly()
+    // A model file is listed as changed when its time, to the second (in the file
+    // system's two-second steps), differs from the time stored at its last read.
+    void changeCheckListsChangedFilesOnly_data()
     {
-        const QString touched = modelFile("touched.pdm", smallModel({"A"}));
-        const QString readOnly = modelFile("readonly.pdm", smallModel({"B"}));
-        const QString deleted = modelFile("deleted.pdm", smallModel({"C"}));
-        for (const QString &p : {touched, readOnly, deleted})
-            QVERIFY(import(p).ok);
+        QTest::addColumn<int>("secondsLater");
+        QTest::addColumn<QString>("state"); // of the file after it was read
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("untouched") << 0 << "" << false;
+        QTest::newRow("saved an hour later") << 3600 << "" << true;
+        QTest::newRow("saved again within the same minute") << 12 << "" << true;
+        QTest::newRow("saved again within the same two-second step") << 1 << "" << false;
+        QTest::newRow("read-only file") << 3600 << "read-only" << false;
+        QTest::newRow("deleted file") << 3600 << "deleted" << false;
+    }
+    void changeCheckListsChangedFilesOnly()
+    {
+        QFETCH(int, secondsLater);
+        QFETCH(QString, state);
+        QFETCH(bool, listed);
+        // A time at the start of a minute and of a two-second step.
+        const QDateTime read = QDateTime(QDate(2020, 5, 5), QTime(10, 20, 30));
+        const QString path = modelFile("changed.pdm", smallModel({"A"}));
+        const auto setTime = [&](const QDateTime &t) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
+        };
+        setTime(read);
+        QVERIFY(import(path).ok);
+        // A model read from a live database is never listed.
         QSqlQuery(catalog::db()).exec("INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, PDM_EDIT_DATE) "
                                       "VALUES ('LOCAL_50', 'prod', 1, '2001-01-01 00:00:00')");
         QVERIFY(findChangedModels(catalog::db()).isEmpty());
 
-        const QDateTime later = QDateTime::currentDateTime().addSecs(3600);
-        for (const QString &p : {touched, readOnly}) {
-            QFile f(p);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(later, QFileDevice::FileModificationTime));
-        }
-        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner));
-        QVERIFY(QFile::remove(deleted));
+        setTime(read.addSecs(secondsLater));
+        if (state == "read-only")
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        if (state == "deleted")
+            QVERIFY(QFile::remove(path));
         const pdmchecks changed = findChangedModels(catalog::db());
-        QCOMPARE(changed.size(), 1);
-        QCOMPARE(changed[0].fullFileName, touched);
-        QCOMPARE(changed[0].fileName, QStringLiteral("touched.pdm"));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(changed.size(), listed ? 1 : 0);
+        if (!listed)
+            return;
+        QCOMPARE(changed[0].fullFileName, path);
+        QCOMPARE(changed[0].fileName, QStringLiteral("changed.pdm"));
         QCOMPARE(changed[0].projectName, QStringLiteral("P1"));
-        QCOMPARE(changed[0].currentTime, storedFileTime(touched));
-        QVERIFY(changed[0].storedTime != changed[0].currentTime);
+        QCOMPARE(changed[0].storedTime, QStringLiteral("2020-05-05 10:20:30"));
+        QCOMPARE(changed[0].currentTime, read.addSecs(secondsLater).toString("yyyy-MM-dd hh:mm:ss"));
 
-        QVERIFY(import(touched, changed[0].projectId, changed[0].modelId).ok);
+        // Read again, it drops out of the list.
+        QVERIFY(import(path, changed[0].projectId, changed[0].modelId).ok);
         QVERIFY(findChangedModels(catalog::db()).isEmpty());
-        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner);
     }
 };
 

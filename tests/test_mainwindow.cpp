@@ -411,7 +411,6 @@ private slots:
         writeFile(work + "project_1.html", "x");
         writeFile(work + "Thumbs.db", "x");
         QDir().mkpath(work + "keep");
-        writeFile(tempDir() + "1.mdb", "stale");
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (9, 'survives')");
         if (auto *a = w->findChild<QAction *>(trigger))
             a->trigger();
@@ -422,7 +421,6 @@ private slots:
         QStringList left = QDir(work).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         left.sort();
         QCOMPARE(left, QStringList({"Thumbs.db", "keep"}));
-        QVERIFY(!QFile::exists(tempDir() + "1.mdb"));
         QVERIFY(catalog::openCatalog());
         QCOMPARE(queryScalar(catalog::db(), "SELECT PROJECT_NAME FROM PROJECT_INFO WHERE PROJECT_ID=9"), QStringLiteral("survives"));
     }

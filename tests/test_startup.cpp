@@ -2,6 +2,7 @@
 
 #include "app/Unit_app.h"
 #include "app/settingsstore.h"
+#include "browser/pages.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
 #include "common/PubUtils.h"
@@ -11,6 +12,9 @@
 #include <QFile>
 #include <QSettings>
 #include <QSqlQuery>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using testenv::readAll;
@@ -127,18 +131,145 @@ private slots:
         QVERIFY(QFile::exists(w + "sub/kept.html"));
     }
 
-    void closingCompactsWithoutLeavingTheCopy()
+    // Whatever stands at the usual work folder's place, the folder used is a real
+    // folder of the user's that no one else may enter.
+    void workFolderIsPrivate_data()
+    {
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<bool>("usualFolder");
+        QTest::newRow("nothing yet") << "" << true;
+        QTest::newRow("ours, readable by others") << "0755" << true;
+        QTest::newRow("ours, writable by everyone") << "0777" << false;
+        QTest::newRow("link to a folder elsewhere") << "link" << false;
+        QTest::newRow("another user's folder") << "foreign" << false;
+    }
+    void workFolderIsPrivate()
+    {
+        QFETCH(QString, found);
+        QFETCH(bool, usualFolder);
+        const QString usual = apppaths::preferredWorkDir();
+        const QString elsewhere = testenv::root() + "/elsewhere";
+        QFile::remove(QDir::cleanPath(usual)); // a link, not what it points at
+        QDir(usual).removeRecursively();
+        QDir().mkpath(elsewhere);
+        const QByteArray u = QFile::encodeName(QDir::cleanPath(usual));
+        if (found == "link") {
+            QVERIFY(QFile::link(elsewhere, QDir::cleanPath(usual)));
+        } else if (!found.isEmpty()) {
+            QVERIFY(QDir().mkpath(usual));
+            if (found == "foreign") {
+                if (::geteuid() != 0)
+                    QSKIP("only the administrator can give a folder to another user");
+                QCOMPARE(::chown(u.constData(), 65534, 65534), 0);
+                QCOMPARE(::chmod(u.constData(), 0700), 0);
+            } else {
+                QCOMPARE(::chmod(u.constData(), mode_t(found.toUInt(nullptr, 8))), 0);
+            }
+        }
+        const QString w = apppaths::workDir();
+        QVERIFY(startup::ensureWorkFolder());
+        QCOMPARE(w == usual, usualFolder);
+        QVERIFY(w.startsWith(tempDir()));
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(QDir::cleanPath(w)).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+        // Pages land in it.
+        QVERIFY(writePageFile(w + "p.html", "page"));
+        QVERIFY(QDir(elsewhere).isEmpty());
+        startup::emptyWorkFolder();
+        QFile::remove(QDir::cleanPath(usual)); // a link, not what it points at
+        QDir(usual).removeRecursively();
+    }
+
+    void plantedLinkInTheWorkFolderIsNotFollowed()
+    {
+        const QString w = apppaths::workDir();
+        const QString outside = testenv::root() + "/outside.txt";
+        writeFile(outside, "not a page");
+        const QString page = w + "pdm_LOCAL_1.html";
+        QFile::remove(page);
+        QVERIFY(QFile::link(outside, page));
+        QVERIFY(writePageFile(page, QStringLiteral("<html>页</html>")));
+        QCOMPARE(readAll(outside), QByteArray("not a page"));
+        QVERIFY(!QFileInfo(page).isSymLink());
+        QCOMPARE(readAll(page), QByteArray("<html>\xd2\xb3</html>"));
+        // No temporary file stays beside it.
+        QCOMPARE(QDir(w).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"pdm_LOCAL_1.html"});
+        startup::emptyWorkFolder();
+    }
+
+    void catalogFromTemplateKeepsTheUmasksPermissions()
+    {
+        const mode_t old = ::umask(027);
+        const bool ok = startup::prepareProgramFolder();
+        ::umask(old);
+        QVERIFY(ok);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(apppaths::catalogPath()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0640);
+        // Nothing of the copy is left beside the catalog.
+        QStringList files = QDir(apppaths::programDir()).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, QStringList({"db1.txt", "dbinfo.mdb"}));
+    }
+
+    void catalogMadeMeanwhileIsNeverReplaced()
+    {
+        // Another program made the catalog and wrote to it after this one saw none.
+        const QString cat = apppaths::catalogPath();
+        QVERIFY(startup::createCatalogFromTemplate(apppaths::templatePath(), cat));
+        {
+            QSqlDatabase other = catalog::openConnection("other");
+            QVERIFY(testenv::execSql(other, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'theirs')"));
+        }
+        catalog::closeConnection("other");
+        const QByteArray before = readAll(cat);
+        QVERIFY(startup::createCatalogFromTemplate(apppaths::templatePath(), cat));
+        QCOMPARE(readAll(cat), before);
+        QCOMPARE(QDir(apppaths::programDir()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // Another connection writes before and during the exit: its rows survive the
+    // compaction, and the compaction still gives the free space back.
+    void exitKeepsAnotherConnectionsWrites()
     {
         QVERIFY(startup::prepareProgramFolder());
         QVERIFY(catalog::openCatalog());
         QVERIFY(upgradeSchema(catalog::db()));
-        QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (3, 'kept')");
-        writeFile(tempDir() + "1.mdb", "stale");
-        startup::closeAndCompactCatalog();
-        QVERIFY(!catalog::isOpen());
-        QVERIFY(!QFile::exists(tempDir() + "1.mdb"));
+        {
+            QSqlQuery q(catalog::db());
+            QVERIFY(q.prepare("INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_MEMO) VALUES ('GONE', ?, ?)"));
+            for (int i = 0; i < 1000; ++i) {
+                q.addBindValue(QStringLiteral("T%1").arg(i));
+                q.addBindValue(QString(500, QLatin1Char('x')));
+                QVERIFY(q.exec());
+            }
+            QVERIFY(testenv::execSql(catalog::db(), "DELETE FROM TABLE_INFO"));
+        }
+        const QString cat = apppaths::catalogPath();
+        {
+            QSqlDatabase other = catalog::openConnection("other");
+            QVERIFY(testenv::execSql(other, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'before')"));
+            QVERIFY(testenv::execSql(other, "BEGIN IMMEDIATE"));
+            QVERIFY(testenv::execSql(other, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (2, 'during')"));
+            startup::closeAndCompactCatalog();
+            QVERIFY(!catalog::isOpen());
+            QVERIFY(testenv::execSql(other, "COMMIT"));
+        }
+        catalog::closeConnection("other");
+        const qint64 sizeWithFreePages = QFileInfo(cat).size();
         QVERIFY(catalog::openCatalog());
-        QCOMPARE(queryScalar(catalog::db(), "SELECT PROJECT_NAME FROM PROJECT_INFO"), QStringLiteral("kept"));
+        QCOMPARE(queryScalar(catalog::db(), "SELECT group_concat(PROJECT_NAME, ',') FROM PROJECT_INFO"),
+                 QStringLiteral("before,during"));
+
+        // With no one else on the catalog, the exit compacts it.
+        startup::closeAndCompactCatalog();
+        QVERIFY(QFileInfo(cat).size() < sizeWithFreePages / 2);
+        QVERIFY(catalog::openCatalog());
+        QCOMPARE(queryScalar(catalog::db(), "SELECT group_concat(PROJECT_NAME, ',') FROM PROJECT_INFO"),
+                 QStringLiteral("before,during"));
         catalog::closeCatalog();
     }
 };

@@ -1,0 +1,68 @@
+#include "catalog/transaction.h"
+
+#include "catalog/dialect.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+
+namespace catalog {
+
+Transaction::Transaction(const QSqlDatabase &db, Kind kind) : m_db(db)
+{
+    if (dialect::inTransaction(m_db)) {
+        static std::atomic<int> seq{0};
+        m_savepoint = QStringLiteral("tabulorix_sp%1").arg(++seq);
+        m_active = run(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    } else {
+        m_active = run(dialect::beginTransactionSql(kind == Write ? dialect::WriteTransaction : dialect::LocalTransaction));
+    }
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        rollback();
+}
+
+bool Transaction::run(const QString &sql)
+{
+    QSqlQuery q(m_db);
+    if (q.exec(sql))
+        return true;
+    m_error = q.lastError().text();
+    return false;
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    const bool ok = run(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
+    if (!ok) {
+        const QString error = m_error;
+        rollback();
+        m_error = error;
+        return false;
+    }
+    m_active = false;
+    return true;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_savepoint.isEmpty()) {
+        // A failed COMMIT may already have ended the transaction.
+        if (dialect::inTransaction(m_db))
+            run(QStringLiteral("ROLLBACK"));
+    } else {
+        run(QStringLiteral("ROLLBACK TO ") + m_savepoint);
+        run(QStringLiteral("RELEASE ") + m_savepoint);
+    }
+}
+
+} // namespace catalog
