@@ -8,6 +8,7 @@
 #include "import/changecheck.h"
 #include "import/pdmimport.h"
 #include "import/pdmxml.h"
+#include "browser/tablepage.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,6 +63,40 @@ QByteArray smallModel(const QStringList &tables, const QByteArray &encoding = "U
     }
     QStringEncoder enc(encoding.constData());
     return enc.encode(xml);
+}
+// A model of the given tables ("id:code:name" then its columns "id:code", the
+// first column marked "*" being the primary key), all shown on one diagram "D".
+QByteArray codeModel(const QList<QStringList> &tables)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<?PowerDesigner Target=\"ORACLE Version 11g\" version=\"16.5.0.3982\"?>\n"
+                                 "<Model xmlns:a=\"attribute\" xmlns:c=\"collection\" xmlns:o=\"object\">"
+                                 "<o:RootObject Id=\"r1\"><c:Children><o:Model Id=\"r2\">"
+                                 "<c:PhysicalDiagrams><o:PhysicalDiagram Id=\"r3\"><a:Name>D</a:Name><a:Code>D</a:Code><c:Symbols>");
+    for (const QStringList &t : tables)
+        xml += QStringLiteral("<o:TableSymbol Id=\"s%1\"><c:Object><o:Table Ref=\"%1\"/></c:Object></o:TableSymbol>")
+                   .arg(t.first().section(QLatin1Char(':'), 0, 0));
+    xml += QStringLiteral("</c:Symbols></o:PhysicalDiagram></c:PhysicalDiagrams><c:Tables>");
+    for (const QStringList &t : tables) {
+        const QStringList head = t.first().split(QLatin1Char(':'));
+        xml += QStringLiteral("<o:Table Id=\"%1\"><a:Name>%3</a:Name><a:Code>%2</a:Code><c:Columns>").arg(head[0], head[1], head[2]);
+        QString keyColumn;
+        for (const QString &c : t.mid(1)) {
+            QString id = c.section(QLatin1Char(':'), 0, 0);
+            if (id.startsWith(QLatin1Char('*')))
+                keyColumn = id = id.mid(1);
+            xml += QStringLiteral("<o:Column Id=\"%1\"><a:Name>%2</a:Name><a:Code>%2</a:Code><a:DataType>int</a:DataType></o:Column>")
+                       .arg(id, c.section(QLatin1Char(':'), 1));
+        }
+        xml += QStringLiteral("</c:Columns>");
+        if (!keyColumn.isEmpty())
+            xml += QStringLiteral("<c:Keys><o:Key Id=\"k%1\"><a:Code>PK</a:Code><c:Key.Columns><o:Column Ref=\"%2\"/>"
+                                  "</c:Key.Columns></o:Key></c:Keys><c:PrimaryKey><o:Key Ref=\"k%1\"/></c:PrimaryKey>")
+                       .arg(head[0], keyColumn);
+        xml += QStringLiteral("</o:Table>");
+    }
+    xml += QStringLiteral("</c:Tables></o:Model></c:Children></o:RootObject></Model>\n");
+    return xml.toUtf8();
 }
 } // namespace
 
@@ -232,22 +267,131 @@ private slots:
         QCOMPARE(queryScalar(catalog::db(), "SELECT DB_TYPE FROM PDM_INFO"), QStringLiteral("MYSQL"));
     }
 
-    void versionsBeforeNineReadNothing_data()
+    void versionsAndInstructions_data()
     {
-        QTest::addColumn<QString>("version");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("tables");
-        QTest::newRow("8.1 gives an empty model") << "8.1.0.1" << 0;
-        QTest::newRow("9.0 is read") << "9.0.0.1" << 1;
-        QTest::newRow("12.0 is read") << "12.0.0.1700" << 1;
+        QTest::newRow("8.1 written with the newer elements is read") << smallModel({"T1"}, "UTF-8", "8.1.0.1") << true << 1;
+        QTest::newRow("9.0 is read") << smallModel({"T1"}, "UTF-8", "9.0.0.1") << true << 1;
+        QTest::newRow("12.0 is read") << smallModel({"T1"}, "UTF-8", "12.0.0.1700") << true << 1;
+        // The version comes from the instruction, not from the second line of the file.
+        QTest::newRow("declaration and instruction on one line")
+            << smallModel({"T1", "T2"}).replace("?>\n<?PowerDesigner", "?><?PowerDesigner") << true << 2;
+        QTest::newRow("old version of which nothing can be read is refused")
+            << smallModel({}, "UTF-8", "8.0.0.203") << false << 0;
+        QTest::newRow("old version on one line with the declaration, nothing readable")
+            << smallModel({}, "UTF-8", "7.5.0.1").replace("?>\n<?PowerDesigner", "?><?PowerDesigner") << false << 0;
     }
-    void versionsBeforeNineReadNothing()
+    void versionsAndInstructions()
     {
-        QFETCH(QString, version);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, ok);
         QFETCH(int, tables);
-        const ImportResult r = import(modelFile("v.pdm", smallModel({"T1"}, "UTF-8", version)));
-        QVERIFY(r.ok);
+        const ImportResult r = import(modelFile("v.pdm", content));
+        QCOMPARE(r.ok, ok);
         QCOMPARE(r.tables, tables);
-        QCOMPARE(count("SELECT count(*) FROM PDM_INFO"), 1);
+        QCOMPARE(count("SELECT count(*) FROM TABLE_INFO"), tables);
+        QCOMPARE(count("SELECT count(*) FROM PDM_INFO"), ok ? 1 : 0);
+        if (!ok) {
+            // Never an empty model reported as read: the user is told why.
+            QCOMPARE(m_prompts.messages().size(), 1);
+            QVERIFY2(m_prompts.messages().first().contains(QStringLiteral("没有从中读到任何表")),
+                     qPrintable(m_prompts.messages().first()));
+            QVERIFY(!r.error.isEmpty());
+        }
+    }
+
+    void olderDialectIsRead()
+    {
+        // PowerDesigner 8 writes each object where it is first used: tables inside
+        // diagram symbols, references (Ref) elsewhere, short attribute names.
+        ModelBuffer buf;
+        const ModelRead read = readModel(testenv::fixture("pdm/pd8.pdm"), buf);
+        QCOMPARE(read.status, ModelRead::Ok);
+        QCOMPARE(buf.version, QStringLiteral("8.0.0.203"));
+        QCOMPARE(buf.tables.size(), 3);
+        QCOMPARE(buf.tables[0].id, QStringLiteral("o10"));
+        QCOMPARE(buf.tables[0].keyCode, QStringLiteral("PK_CUSTOMER"));
+        QCOMPARE(buf.columns.size(), 6);
+        QCOMPARE(buf.columns[2].listOfValues, QStringLiteral("A\tActive\nI\tInactive"));
+        QCOMPARE(buf.diagrams.size(), 2);
+        QCOMPARE(buf.diagrams[0].tableRefs, QStringList({"o10", "o20"}));
+        QCOMPARE(buf.diagrams[1].tableRefs, QStringList({"o10", "o40"}));
+
+        const ImportResult r = import(modelFile("pd8.pdm", readAll(testenv::fixture("pdm/pd8.pdm"))));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.tables, 3);
+        QCOMPARE(r.columns, 6);
+        const QStringList tables = rows("SELECT TABLE_NAME, TABLE_DESC, TABLE_MEMO FROM TABLE_INFO ORDER BY TABLE_NAME");
+        QCOMPARE(tables.size(), 3);
+        QCOMPARE(tables[0], QStringLiteral("CUSTOMER|客户|客户")); // name equal to code: the comment is the name
+        QVERIFY2(tables[1].startsWith(QStringLiteral("LOG|Log|")) && tables[1].contains(QStringLiteral("Log&nbsp;of&nbsp;events")),
+                 qPrintable(tables[1]));
+        QCOMPARE(tables[2], QStringLiteral("ORDERS|Orders|<null>"));
+        QCOMPARE(rows("SELECT TABLE_NAME, FIELD_NAME, FILED_DESC, DATA_TYPE, DATA_LENGTH, CAN_NULL, IS_PKEY, FIELD_ORDER, "
+                      "INT_COUNT, DECIMAL_COUNT, F_DEFAULT_VALUE, FILED_MEMO FROM TABLE_FIELDS ORDER BY TABLE_NAME, FIELD_ORDER"),
+                 QStringList({"CUSTOMER|ID|Id|INT4|4|1|1|1|0|0|<null>|<null>",
+                              "CUSTOMER|NAME|Name|VARCHAR(40)|40|1|0|2|0|0|<null>|名称",
+                              "CUSTOMER|BALANCE|Balance|NUMBER(12,2)|12|0|0|3|12|2|0|<null>",
+                              "LOG|MSG|msg|TEXT|<null>|0|0|1|0|0|<null>|<null>",
+                              "ORDERS|ORDER_NO|Order no|INT4|<null>|1|1|1|0|0|<null>|<null>",
+                              "ORDERS|CUSTOMER_ID|Customer|INT4|<null>|0|0|2|0|0|<null>|<null>"}));
+        QCOMPARE(rows("SELECT PDIAGRAM_ID, PDIAGRAMR_NAME FROM PDM_PHYSICALDIAGRAMS ORDER BY 1"),
+                 QStringList({"-all|All", "-sales|Sales"}));
+        QCOMPARE(rows("SELECT PDIAGRAM_ID, TABLE_NAME FROM PDM_PDIAGRAMS_TABLE ORDER BY 1, 2"),
+                 QStringList({"-all|CUSTOMER", "-all|LOG", "-sales|CUSTOMER", "-sales|ORDERS"}));
+        QCOMPARE(queryScalar(catalog::db(), "SELECT FIELD_CHECK FROM TABLE_FIELDS WHERE FIELD_NAME='BALANCE'"),
+                 QStringLiteral("A\tActive\nI\tInactive"));
+    }
+
+    // How codes and object ids are compared and stored, seen in every catalog
+    // table that holds them and on the table's page.
+    void codesAndIdsAsStored_data()
+    {
+        QTest::addColumn<QList<QStringList>>("tables");
+        QTest::addColumn<QStringList>("tableRows");   // TABLE_NAME|TABLE_DESC
+        QTest::addColumn<QStringList>("columnRows");  // TABLE_NAME|FIELD_NAME|IS_PKEY|FIELD_ORDER
+        QTest::addColumn<QStringList>("diagramRows"); // TABLE_NAME of the diagram's links
+        QTest::addColumn<int>("tableCount");
+        QTest::addColumn<int>("columnCount");
+        QTest::newRow("codes differing only in letter case (A, a): the later table")
+            << QList<QStringList>{{"o10:A:first", "*o11:ID", "o12:NAME"}, {"o20:a:second", "o21:ID", "o22:NAME"}}
+            << QStringList{"A|second"} << QStringList({"A|ID|0|1", "A|NAME|0|2"}) << QStringList{"A"} << 1 << 2;
+        QTest::newRow("accented code (café)")
+            << QList<QStringList>{{"o10:café:咖啡", "*o11:prix", "o12:nom"}}
+            << QStringList{"CAFÉ|咖啡"} << QStringList({"CAFÉ|PRIX|1|1", "CAFÉ|NOM|0|2"}) << QStringList{"CAFÉ"} << 1 << 2;
+        QTest::newRow("code whose capital is longer (straße)")
+            << QList<QStringList>{{"o10:straße:街道", "*o11:größe", "o12:name"}}
+            << QStringList{"STRASSE|街道"} << QStringList({"STRASSE|GRÖSSE|1|1", "STRASSE|NAME|0|2"})
+            << QStringList{"STRASSE"} << 1 << 2;
+        QTest::newRow("ids o7 and o007 stay different")
+            << QList<QStringList>{{"o10:T:t", "o7:C7", "*o007:C007"}}
+            << QStringList{"T|t"} << QStringList({"T|C7|0|1", "T|C007|1|2"}) << QStringList{"T"} << 1 << 2;
+    }
+    void codesAndIdsAsStored()
+    {
+        QFETCH(QList<QStringList>, tables);
+        QFETCH(QStringList, tableRows);
+        QFETCH(QStringList, columnRows);
+        QFETCH(QStringList, diagramRows);
+        QFETCH(int, tableCount);
+        QFETCH(int, columnCount);
+        const ImportResult r = import(modelFile("codes.pdm", codeModel(tables)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.tables, tableCount);
+        QCOMPARE(r.columns, columnCount);
+        QCOMPARE(rows("SELECT TABLE_NAME, TABLE_DESC FROM TABLE_INFO ORDER BY 1"), tableRows);
+        QCOMPARE(rows("SELECT TABLE_NAME, FIELD_NAME, IS_PKEY, FIELD_ORDER FROM TABLE_FIELDS ORDER BY TABLE_NAME, FIELD_ORDER"),
+                 columnRows);
+        QCOMPARE(rows("SELECT TABLE_NAME FROM PDM_PDIAGRAMS_TABLE ORDER BY 1"), diagramRows);
+        // The table's page, found by its stored name, lists its columns.
+        for (const QString &row : columnRows) {
+            const QStringList cells = row.split(QLatin1Char('|'));
+            const QString section = buildTableSection(catalog::db(), r.modelId, cells[0], SectionVariant::Page, PageContext());
+            QVERIFY2(section.contains(QStringLiteral(">") + cells[1] + QStringLiteral("<")),
+                     qPrintable(cells[0] + QStringLiteral(" lacks ") + cells[1]));
+        }
     }
 
     void badFilesChangeNothing_data()
