@@ -15,6 +15,15 @@
 #include <QSqlRecord>
 #include <QStringEncoder>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
 namespace {
 using testenv::readAll;
 using testenv::writeFile;
@@ -97,6 +106,100 @@ QByteArray codeModel(const QList<QStringList> &tables)
     }
     xml += QStringLiteral("</c:Tables></o:Model></c:Children></o:RootObject></Model>\n");
     return xml.toUtf8();
+}
+// One run of the command-line import in a process of its own, with its peak
+// memory (resident set) as the system counts it.
+struct CliRun {
+    bool finished = false; // within the time allowed
+    int exitCode = -1;
+    long peakKiB = 0;
+    QByteArray err;
+};
+
+CliRun importInChild(const QString &file, int seconds)
+{
+    CliRun run;
+    const QByteArray program = QFile::encodeName(testenv::buildBinDir() + QStringLiteral("/tabulorix-cli"));
+    const QByteArray path = QFile::encodeName(file);
+    const QByteArray errFile = QFile::encodeName(testenv::root() + QStringLiteral("/cli-err.txt"));
+    const QByteArray home = "TABULORIX_HOME=" + QFile::encodeName(testenv::programDir());
+    std::vector<char *> env;
+    for (char **e = environ; *e; ++e)
+        if (qstrncmp(*e, "TABULORIX_HOME=", 15) != 0)
+            env.push_back(*e);
+    env.push_back(const_cast<char *>(home.constData()));
+    env.push_back(nullptr);
+    const char *argv[] = {program.constData(), "import", "--project", "bounds", path.constData(), nullptr};
+    // fork, not vfork or posix_spawn: the child must not start with this
+    // process's peak memory, which the system would count as the child's.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open("/dev/null", O_WRONLY);
+        const int err = open(errFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        execve(program.constData(), const_cast<char **>(argv), env.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        return run;
+    int status = 0;
+    struct rusage usage {};
+    for (int waited = 0; waited < seconds * 20; ++waited) {
+        if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+            run.finished = true;
+            break;
+        }
+        usleep(50 * 1000);
+    }
+    if (!run.finished) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKiB = usage.ru_maxrss;
+    run.err = readAll(QString::fromLocal8Bit(errFile));
+    return run;
+}
+
+// A model whose memo refers to entities declared in its internal DTD.
+QByteArray entityModel(const QByteArray &dtd, const QByteArray &memoText)
+{
+    QByteArray m = smallModel({"T"});
+    m.replace("<Model ", "<!DOCTYPE Model [\n" + dtd + "]>\n<Model ");
+    m.replace("<a:Code>T</a:Code>", "<a:Code>T</a:Code><a:Comment>" + memoText + "</a:Comment>");
+    return m;
+}
+
+QByteArray hostileContent(const QString &kind)
+{
+    if (kind == QLatin1String("nested")) {
+        // A billion laughs: 100 KB repeated 10^6 times, were it expanded.
+        QByteArray dtd = "<!ENTITY l0 \"" + QByteArray(110 * 1024, 'x') + "\">\n";
+        for (int i = 1; i <= 6; ++i)
+            dtd += "<!ENTITY l" + QByteArray::number(i) + " \"" + QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10)
+                   + "\">\n";
+        return entityModel(dtd, "&l6;");
+    }
+    if (kind == QLatin1String("wide")) {
+        const QByteArray dtd = "<!ENTITY big \"" + QByteArray(150 * 1024, 'y') + "\">\n<!ENTITY many \""
+                               + QByteArray("&big;").repeated(2000) + "\">\n";
+        return entityModel(dtd, "&many;&many;");
+    }
+    const QByteArray comment = "<a:Code>T</a:Code><a:Comment>";
+    if (kind == QLatin1String("text"))
+        return smallModel({"T"}).replace("<a:Code>T</a:Code>", comment + QByteArray(17 << 20, 'z') + "</a:Comment>");
+    if (kind == QLatin1String("xmlline")) {
+        QByteArray m = smallModel({"T"});
+        m.replace('\n', ' '); // declaration, instruction and model on one line
+        return m.replace("<a:Code>T</a:Code>", comment + QByteArray(200 << 20, 'w') + "</a:Comment>");
+    }
+    if (kind == QLatin1String("txtline"))
+        return "/BEGIN_DATA AMCTABL\n" + QByteArray(200 << 20, 'v') + "\n/END_TABLE AMCTABL\n";
+    QStringList names;
+    for (int i = 0; i < 2000; ++i)
+        names << QStringLiteral("TABLE_%1").arg(i);
+    return smallModel(names);
 }
 } // namespace
 
@@ -391,6 +494,59 @@ private slots:
             const QString section = buildTableSection(catalog::db(), r.modelId, cells[0], SectionVariant::Page, PageContext());
             QVERIFY2(section.contains(QStringLiteral(">") + cells[1] + QStringLiteral("<")),
                      qPrintable(cells[0] + QStringLiteral(" lacks ") + cells[1]));
+        }
+    }
+
+    // Hostile files: each is refused (or read) promptly, by a process that stays
+    // within 200 MB, and nothing is stored in their place.
+    void hostileFilesStayWithinBounds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nested entities, 117 KB") << "nested" << 1 << "实体";
+        QTest::newRow("wide entity, 160 KB") << "wide" << 1 << "实体";
+        QTest::newRow("one text node of 17 MB") << "text" << 1 << "超过16 MB";
+        QTest::newRow("XML of one line of 200 MB") << "xmlline" << 1 << "超过16 MB";
+        QTest::newRow("text form with one line of 200 MB") << "txtline" << 1 << "超过16 MB";
+        QTest::newRow("a model of 1 MB is read") << "model" << 0 << "";
+        QTest::newRow("a FIFO") << "fifo" << 1 << "不是普通文件";
+        QTest::newRow("/dev/zero") << "/dev/zero" << 1 << "不是普通文件";
+    }
+    void hostileFilesStayWithinBounds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QString path = m_dir + QStringLiteral("/hostile.pdm");
+        QFile::remove(path);
+        if (kind == QLatin1String("/dev/zero")) {
+            path = kind;
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            // Made here and freed before the child starts: the child's memory
+            // count begins with what this process holds at that moment.
+            QByteArray content = hostileContent(kind);
+            QVERIFY(kind != QLatin1String("nested") || (content.size() > 110 * 1024 && content.size() < 130 * 1024));
+            QVERIFY(kind != QLatin1String("wide") || (content.size() > 150 * 1024 && content.size() < 170 * 1024));
+            QVERIFY(kind != QLatin1String("model") || (content.size() > 500 * 1024 && content.size() <= 1024 * 1024));
+            writeFile(path, content);
+            content = QByteArray();
+        }
+        const CliRun run = importInChild(path, 60);
+        QVERIFY2(run.finished, "the import did not end within a minute");
+        if (kind != QLatin1String("/dev/zero"))
+            QFile::remove(path);
+        QVERIFY2(run.peakKiB < 200 * 1024, qPrintable(QStringLiteral("peak memory %1 KiB").arg(run.peakKiB)));
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+        if (exitCode != 0) {
+            // Nothing of the file was stored, neither a model nor a text as NULL.
+            QCOMPARE(count("SELECT count(*) FROM PDM_INFO"), 0);
+            QCOMPARE(count("SELECT count(*) FROM TABLE_INFO"), 0);
+        } else {
+            QCOMPARE(count("SELECT count(*) FROM TABLE_INFO"), 2000);
         }
     }
 
