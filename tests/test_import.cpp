@@ -10,10 +10,13 @@
 #include "import/pdmxml.h"
 #include "browser/tablepage.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringEncoder>
+
+#include <sqlite3.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -548,6 +551,24 @@ private slots:
         } else {
             QCOMPARE(count("SELECT count(*) FROM TABLE_INFO"), 2000);
         }
+    }
+
+    void textTheCatalogCannotBindFailsTheImport()
+    {
+        // A value the catalog refuses to bind (here: longer than its length
+        // limit) must fail the import, never be stored as NULL behind a success.
+        const QString path = modelFile("long.pdm", smallModel({"KEEP"}));
+        QVERIFY(import(path).ok);
+        writeFile(path, smallModel({"T"}).replace("<a:Code>T</a:Code>",
+                                                   "<a:Code>T</a:Code><a:Comment>" + QByteArray(4000, 'm') + "</a:Comment>"));
+        sqlite3 *handle = *static_cast<sqlite3 *const *>(catalog::db().driver()->handle().data());
+        const int oldLimit = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 3000);
+        const ImportResult r = import(path, "1", "LOCAL_1");
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, oldLimit);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(QStringLiteral("bind")), qPrintable(r.error));
+        QCOMPARE(rows("SELECT TABLE_NAME, TABLE_MEMO FROM TABLE_INFO"), QStringList{"KEEP|<null>"});
+        QCOMPARE(m_prompts.shown.last().title, QStringLiteral("ERROR:"));
     }
 
     void badFilesChangeNothing_data()
