@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+
 NativeStatement::NativeStatement(const QSqlDatabase &db, const char *sql) : m_sql(QString::fromUtf8(sql))
 {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
@@ -28,6 +30,7 @@ bool NativeStatement::exec(const QVariantList &values)
         return false;
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_bindError.clear();
     for (int i = 0; i < values.size(); ++i) {
         const QVariant &v = values[i];
         int rc = SQLITE_OK;
@@ -37,10 +40,13 @@ bool NativeStatement::exec(const QVariantList &values)
             rc = sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong());
         } else {
             const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(m_stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            if (t.size() > INT_MAX)
+                rc = SQLITE_TOOBIG;
+            else
+                rc = sqlite3_bind_text(m_stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK) {
-            m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            m_error = QStringLiteral("cannot bind value %1: %2").arg(i + 1).arg(QString::fromUtf8(sqlite3_errstr(rc)));
             return false;
         }
     }
@@ -54,36 +60,62 @@ bool NativeStatement::exec(const QVariantList &values)
     return true;
 }
 
+void NativeStatement::noteBind(int rc, int index)
+{
+    if (rc == SQLITE_OK || !m_bindError.isEmpty())
+        return;
+    m_bindError = QStringLiteral("cannot bind value %1: %2").arg(index).arg(QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
 void NativeStatement::bindText(int index, const QString &text)
 {
     if (!m_stmt)
         return;
-    if (text.isNull())
+    if (text.isNull()) {
+        noteBind(sqlite3_bind_null(m_stmt, index), index);
+        return;
+    }
+    // The byte count is an int: a longer text is refused, never cut or bound as NULL.
+    const qint64 bytes = qint64(text.size()) * 2;
+    if (bytes > INT_MAX) {
         sqlite3_bind_null(m_stmt, index);
-    else
-        sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+        noteBind(SQLITE_TOOBIG, index);
+        return;
+    }
+    noteBind(sqlite3_bind_text16(m_stmt, index, text.utf16(), int(bytes), SQLITE_STATIC), index);
 }
 
 void NativeStatement::bindUtf8(int index, const QByteArray &text)
 {
     if (!m_stmt)
         return;
-    if (text.isNull())
+    if (text.isNull()) {
+        noteBind(sqlite3_bind_null(m_stmt, index), index);
+        return;
+    }
+    if (text.size() > INT_MAX) {
         sqlite3_bind_null(m_stmt, index);
-    else
-        sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
+        noteBind(SQLITE_TOOBIG, index);
+        return;
+    }
+    noteBind(sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC), index);
 }
 
 void NativeStatement::bindInt(int index, qint64 value)
 {
     if (m_stmt)
-        sqlite3_bind_int64(m_stmt, index, value);
+        noteBind(sqlite3_bind_int64(m_stmt, index, value), index);
 }
 
 bool NativeStatement::step()
 {
     if (!m_stmt)
         return false;
+    if (!m_bindError.isEmpty()) {
+        m_error = m_bindError;
+        m_bindError.clear();
+        return false;
+    }
     const int rc = sqlite3_step(m_stmt);
     sqlite3_reset(m_stmt);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {

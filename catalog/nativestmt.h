@@ -20,11 +20,15 @@ public:
     // Binds the values in order (a null QString or an invalid QVariant binds NULL) and runs the statement.
     bool exec(const QVariantList &values);
     // Binding one by one (1-based), for bulk loops: the texts must stay alive until step().
-    // A null QString binds NULL.
+    // A null QString binds NULL. A value that cannot be bound (too long for the
+    // catalog, out of memory) makes the next step() fail with the reason, so
+    // that a text is never stored as NULL in its place.
     void bindText(int index, const QString &text);
     void bindInt(int index, qint64 value);
     // UTF-8 text; a null QByteArray binds NULL. The bytes must stay alive until step().
     void bindUtf8(int index, const QByteArray &text);
+    // Runs the statement with the values bound since the last step; false on a
+    // bind or step error (errorText() tells which).
     bool step();
     // Row id of the last row inserted on this connection.
     qint64 lastInsertRowId() const;
@@ -35,8 +39,11 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    void noteBind(int rc, int index);
+
     QString m_sql;
     QString m_error;
+    QString m_bindError; // the first failed bind since the last step
 };
 
 // The value as the catalog stores text: trimmed, and NULL when nothing is left.

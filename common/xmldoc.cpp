@@ -1,5 +1,6 @@
 #include "common/xmldoc.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <libxml/SAX2.h>
@@ -8,9 +9,14 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +44,26 @@ extern "C" void collectStructuredError(void *userData, xmlErrorPtr err)
 }
 
 extern "C" void swallowGenericError(void *, const char *, ...) {}
+
+// Ends the parse with a refusal of ours, placed where the parser stands.
+void refuse(xmlParserCtxtPtr ctxt, ErrorSink *sink, int code, const QString &message)
+{
+    if (sink && !sink->hasError) {
+        sink->hasError = true;
+        sink->first.message = message;
+        sink->first.line = ctxt ? xmlSAX2GetLineNumber(ctxt) : 0;
+        sink->first.column = ctxt ? xmlSAX2GetColumnNumber(ctxt) : 0;
+        sink->first.code = code;
+    }
+    if (ctxt)
+        xmlStopParser(ctxt);
+}
+
+QString entityRefusal(const xmlChar *name)
+{
+    return QStringLiteral("文件中声明了实体“%1”(<!ENTITY>)。pdm文件不需要DTD,为安全起见程序不展开这样的实体,该文件没有被读取。")
+        .arg(QString::fromUtf8(reinterpret_cast<const char *>(name ? name : BAD_CAST "")));
+}
 
 // Routes every libxml2 error of the calling thread into a sink for the time
 // of one parse, and restores the thread's previous handlers afterwards.
@@ -75,7 +101,47 @@ QString fromXml(const xmlChar *s)
     return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
 }
 
-void convertElement(const xmlNode *node, XmlElement &out)
+// The text of entities declared in a document's internal subset is expanded
+// into the tree, but only up to this many characters per document: nested
+// entities could otherwise turn a few hundred bytes into gigabytes.
+constexpr qint64 kMaxEntityText = 1024 * 1024;
+
+// Appends the text content of node's children, expanding entity references,
+// within budget; false once the budget is spent or the nesting is too deep.
+bool appendEntityText(const xmlNode *node, QString &out, qint64 &budget, int depth)
+{
+    if (depth > 16)
+        return false;
+    for (const xmlNode *c = node->children; c; c = c->next) {
+        switch (c->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE: {
+            const QString t = fromXml(c->content);
+            budget -= t.size();
+            if (budget < 0)
+                return false;
+            out += t;
+            break;
+        }
+        case XML_ENTITY_REF_NODE: {
+            const xmlEntity *ent = xmlGetDocEntity(c->doc, c->name);
+            if (ent && !appendEntityText(reinterpret_cast<const xmlNode *>(ent), out, budget, depth + 1))
+                return false;
+            break;
+        }
+        case XML_ELEMENT_NODE:
+        case XML_ENTITY_DECL:
+            if (!appendEntityText(c, out, budget, depth + 1))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool convertElement(const xmlNode *node, XmlElement &out, qint64 &entityBudget)
 {
     out.localName = fromXml(node->name);
     for (const xmlAttr *a = node->properties; a; a = a->next) {
@@ -87,7 +153,8 @@ void convertElement(const xmlNode *node, XmlElement &out)
         switch (c->type) {
         case XML_ELEMENT_NODE:
             out.children.append(XmlElement());
-            convertElement(c, out.children.last());
+            if (!convertElement(c, out.children.last(), entityBudget))
+                return false;
             break;
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
@@ -95,15 +162,16 @@ void convertElement(const xmlNode *node, XmlElement &out)
             break;
         case XML_ENTITY_REF_NODE: {
             // An entity declared in the document's internal subset: its text.
-            xmlChar *content = xmlNodeGetContent(c);
-            out.text += fromXml(content);
-            xmlFree(content);
+            const xmlEntity *ent = xmlGetDocEntity(c->doc, c->name);
+            if (ent && !appendEntityText(reinterpret_cast<const xmlNode *>(ent), out.text, entityBudget, 0))
+                return false;
             break;
         }
         default:
             break;
         }
     }
+    return true;
 }
 
 } // namespace
@@ -185,8 +253,16 @@ XmlDoc XmlDoc::parseBytes(const QByteArray &bytes, const QString &sourceName)
         result.m_error.message = QStringLiteral("Document has no root element");
         return result;
     }
-    convertElement(root, result.m_root);
+    qint64 entityBudget = kMaxEntityText;
+    const bool converted = convertElement(root, result.m_root, entityBudget);
     xmlFreeDoc(doc);
+    if (!converted) {
+        result.m_root = XmlElement();
+        result.m_error = {QStringLiteral("文件中实体展开后的文字超过%1 KB(或嵌套过深),为安全起见该文件没有被读取。")
+                              .arg(kMaxEntityText / 1024),
+                          0, 0, XmlError::EntityDeclared};
+        return result;
+    }
     result.m_ok = true;
     return result;
 }
@@ -194,9 +270,14 @@ XmlDoc XmlDoc::parseBytes(const QByteArray &bytes, const QString &sourceName)
 XmlDoc XmlDoc::parseFile(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QString why;
+    bool refused = false;
+    if (!openRegularFile(f, path, &why, &refused)) {
         XmlDoc result;
-        result.m_error.message = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
+        if (refused)
+            result.m_error = notARegularFileError(path);
+        else
+            result.m_error.message = QStringLiteral("Cannot read %1: %2").arg(path, why);
         return result;
     }
     return parseBytes(f.readAll(), path);
@@ -229,6 +310,7 @@ namespace {
 struct StreamState {
     XmlStreamHandler *handler = nullptr;
     int depth = 0;
+    qint64 textRun = 0; // bytes of the text node being read
     ErrorSink sink;
 };
 
@@ -239,6 +321,7 @@ extern "C" void onStartElementNs(void *ctx, const xmlChar *localname, const xmlC
     if (st->depth == 0)
         st->handler->topLevelNode(XmlStreamHandler::TopElement, reinterpret_cast<const char *>(localname), {});
     ++st->depth;
+    st->textRun = 0;
     st->handler->startElement(reinterpret_cast<const char *>(localname), XmlAttributes(attributes, nbAttributes));
 }
 
@@ -246,14 +329,33 @@ extern "C" void onEndElementNs(void *ctx, const xmlChar *, const xmlChar *, cons
 {
     auto *st = static_cast<StreamState *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
     --st->depth;
+    st->textRun = 0;
     st->handler->endElement();
 }
 
 extern "C" void onCharacters(void *ctx, const xmlChar *ch, int len)
 {
-    auto *st = static_cast<StreamState *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto *st = static_cast<StreamState *>(ctxt->_private);
+    if (st->sink.hasError)
+        return;
+    st->textRun += len;
+    if (st->textRun > kMaxTextBytes) {
+        refuse(ctxt, &st->sink, XmlError::TextTooLong,
+               QStringLiteral("文件第%1行有一段文字超过%2 MB,不是正常的pdm文件,该文件没有被读取。")
+                   .arg(xmlSAX2GetLineNumber(ctxt))
+                   .arg(kMaxTextBytes / (1024 * 1024)));
+        return;
+    }
     if (st->depth > 0)
         st->handler->characters(QByteArrayView(reinterpret_cast<const char *>(ch), len));
+}
+
+extern "C" void onStreamEntityDecl(void *ctx, const xmlChar *name, int, const xmlChar *, const xmlChar *, xmlChar *)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto *st = static_cast<StreamState *>(ctxt->_private);
+    refuse(ctxt, &st->sink, XmlError::EntityDeclared, entityRefusal(name));
 }
 
 extern "C" void onProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *data)
@@ -293,6 +395,7 @@ xmlSAXHandler streamSax()
     sax.processingInstruction = onProcessingInstruction;
     sax.comment = onComment;
     sax.serror = onStreamError;
+    sax.entityDecl = onStreamEntityDecl;
     return sax;
 }
 
@@ -354,8 +457,10 @@ XmlError runPushParse(XmlStreamHandler &handler, const std::function<qint64(char
 XmlError XmlStream::parseFile(const QString &path, XmlStreamHandler &handler, const Progress &progress)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {f.errorString(), 0, 0, 0};
+    QString why;
+    bool refused = false;
+    if (!openRegularFile(f, path, &why, &refused))
+        return refused ? notARegularFileError(path) : XmlError{why, 0, 0, 0};
     const qint64 total = f.size();
     qint64 done = 0;
     return runPushParse(
@@ -384,4 +489,45 @@ XmlError XmlStream::parseBytes(const QByteArray &bytes, XmlStreamHandler &handle
             return n;
         },
         {});
+}
+
+// ---- files -------------------------------------------------------------------------
+
+XmlError notARegularFileError(const QString &path)
+{
+    return {QStringLiteral("%1不是普通文件(可能是设备、管道或文件夹),无法作为pdm文件读取。").arg(QDir::toNativeSeparators(path)),
+            0, 0, XmlError::NotARegularFile};
+}
+
+bool openRegularFile(QFile &file, const QString &path, QString *error, bool *refused)
+{
+    if (refused)
+        *refused = false;
+    // Opening without blocking: a FIFO without a writer would otherwise hang here.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (refused)
+            *refused = true;
+        if (error)
+            *error = notARegularFileError(path).message;
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }

@@ -8,6 +8,12 @@
 // that is not well-formed gives an XmlError with libxml2's message and the
 // place of the fault; nothing is thrown. Parses may run on several threads at
 // once: each parse collects its own errors.
+//
+// Hostile documents are bounded: a document that declares entities in a DTD is
+// refused (model and settings files never need one, and nested entities can
+// expand a small file into gigabytes), one text node may hold at most
+// kMaxTextBytes, and only regular files are opened (a FIFO or a device such as
+// /dev/zero is refused at once instead of blocking or reading forever).
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -20,12 +26,29 @@ struct XmlError {
     QString message; // libxml2's message, without the trailing line break
     int line = 0;    // 1-based; 0 when the fault has no place (a file that cannot be read)
     int column = 0;  // 1-based; 0 when unknown
-    int code = 0;    // libxml2's error number; 0 when the fault is not the parser's
+    int code = 0;    // libxml2's error number; 0 when the fault is not the parser's; < 0: refused by us
+
+    // Our own refusals (code), each with a message for the user.
+    enum Refusal { EntityDeclared = -1, TextTooLong = -2, NotARegularFile = -3 };
+    bool isRefusal() const { return code < 0; }
 
     bool isNull() const { return message.isEmpty(); }
     // "message (line L, column C)", or only the message when there is no place.
     QString toString() const;
 };
+
+class QFile;
+
+// The most bytes (UTF-8) one text node of a document may hold.
+constexpr qint64 kMaxTextBytes = 16 * 1024 * 1024;
+
+// Opens path for reading only when it is a regular file (after following
+// links), without ever blocking on a FIFO or a device. On failure *error holds
+// the reason (for a file that is not regular: the refusal's message) and, when
+// given, *refused tells that the file exists but is not a regular file.
+bool openRegularFile(QFile &file, const QString &path, QString *error, bool *refused = nullptr);
+// The refusal of a path that is not a regular file, as an XmlError.
+XmlError notARegularFileError(const QString &path);
 
 struct XmlElement {
     QString localName;

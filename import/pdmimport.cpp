@@ -29,7 +29,14 @@ namespace {
 
 const QString kZeroDate = QStringLiteral("1899-12-30 00:00:00");
 
-// Upper-casing of the letters a to z only, as codes are stored.
+// Table and column codes are stored upper-cased by one rule in every catalog
+// table that holds them (TABLE_INFO, TABLE_FIELDS, PDM_PDIAGRAMS_TABLE): full
+// Unicode case mapping, the rule by which the search box and the table finder
+// upper-case what is typed. A table coded café or straße is then CAFÉ or
+// STRASSE everywhere, and its columns and diagram links are found by its name.
+QString upperCode(const QString &s) { return s.toUpper(); }
+
+// Upper-casing of the letters a to z only, as data type texts are stored.
 QString upperAZ(const QString &s)
 {
     const QChar *d = s.constData();
@@ -68,39 +75,77 @@ bool isBlankFile(const QString &path)
 
 // ---- reading -------------------------------------------------------------------------
 
-ModelRead readModel(const QString &path, ModelBuffer &buf, const XmlStream::Progress &progress)
+namespace {
+
+ModelRead refused(const QString &why)
 {
-    buf.clear();
     ModelRead r;
-    const FormatInfo fi = detectFormat(path);
-    buf.format = fi.format;
-    buf.version = fi.version;
-    if (!fi.ok) {
-        r.status = ModelRead::Unreadable;
-        return r;
-    }
-    if (fi.format == QLatin1String("txt")) {
-        buf.targetDbType = QStringLiteral("ORACLE");
-        if (!readTextTables(path, buf).ok || !readTextColumns(path, buf).ok)
-            r.status = ModelRead::Unreadable;
-        return r;
-    }
-    // Versions before 9 wrote another dialect: the file is only checked.
-    const bool collect = versionNumber(fi.version) >= 9;
-    const XmlModelRead x = readXmlModel(path, buf, collect, progress);
-    buf.format = fi.format;
-    buf.version = fi.version;
+    r.status = ModelRead::Refused;
+    r.refusal = why;
+    return r;
+}
+
+ModelRead formatFailure(const FormatInfo &fi)
+{
+    if (!fi.refusal.isEmpty())
+        return refused(fi.refusal);
+    ModelRead r;
+    r.status = ModelRead::Unreadable;
+    return r;
+}
+
+// What an XML read means for the import: its fault, or an old model of which
+// nothing could be read.
+ModelRead xmlOutcome(const QString &path, const FormatInfo &fi, const XmlModelRead &x, const ModelBuffer &buf)
+{
+    ModelRead r;
     if (x.fileUnreadable) {
         r.status = ModelRead::Unreadable;
+    } else if (x.error.isRefusal()) {
+        r = refused(x.error.line > 0 ? QStringLiteral("%1\n(%2)").arg(x.error.message, QDir::toNativeSeparators(path))
+                                     : x.error.message);
     } else if (!x.error.isNull()) {
         r.status = ModelRead::NotWellFormed;
         r.xmlError = x.error;
+    } else if (versionNumber(fi.version) < 9 && buf.tables.isEmpty()) {
+        // Older files that this reader does not know would otherwise pass as empty models.
+        r = refused(QStringLiteral("文件%1是PowerDesigner %2版本的模型文件,程序没有从中读到任何表,无法导入。"
+                                   "请用新版本的PowerDesigner打开该文件并另存后再导入。")
+                        .arg(QDir::toNativeSeparators(path), fi.version));
     }
     return r;
 }
 
+} // namespace
+
+ModelRead readModel(const QString &path, ModelBuffer &buf, const XmlStream::Progress &progress)
+{
+    buf.clear();
+    const FormatInfo fi = detectFormat(path);
+    buf.format = fi.format;
+    buf.version = fi.version;
+    if (!fi.ok)
+        return formatFailure(fi);
+    if (fi.format == QLatin1String("txt")) {
+        buf.targetDbType = QStringLiteral("ORACLE");
+        ModelRead r;
+        TextReadResult t = readTextTables(path, buf);
+        if (t.ok)
+            t = readTextColumns(path, buf);
+        if (!t.refusal.isEmpty())
+            r = refused(t.refusal);
+        else if (!t.ok)
+            r.status = ModelRead::Unreadable;
+        return r;
+    }
+    const XmlModelRead x = readXmlModel(path, buf, true, progress);
+    buf.format = fi.format;
+    buf.version = fi.version;
+    return xmlOutcome(path, fi, x, buf);
+}
+
 namespace {
-enum class Fault { None, Unreadable, Empty, NotXml, InvalidChar, Other };
+enum class Fault { None, Unreadable, Refused, Empty, NotXml, InvalidChar, Other };
 
 // PowerDesigner's binary model files name their format near the start.
 bool isBinaryModel(const QString &path)
@@ -113,6 +158,8 @@ Fault classify(const QString &path, const ModelRead &read)
 {
     if (read.status == ModelRead::Ok)
         return Fault::None;
+    if (read.status == ModelRead::Refused)
+        return Fault::Refused;
     if (read.status == ModelRead::Unreadable)
         return Fault::Unreadable;
     if (isBlankFile(path))
@@ -134,6 +181,9 @@ void reportReadFailure(const QString &path, const ModelRead &read)
         return;
     case Fault::Unreadable:
         appMessageBox(QStringLiteral("读取pdm文件错误,可能文件丢失或者被占用!"), msgbox::IconQuestion);
+        return;
+    case Fault::Refused:
+        appMessageBox(read.refusal, msgbox::IconInformation);
         return;
     case Fault::Empty:
         appMessageBox(QStringLiteral("文件%1是空文件,没有可以导入的数据字典。").arg(file), msgbox::IconInformation);
@@ -163,6 +213,7 @@ QString readFailureText(const QString &path, const ModelRead &read)
     switch (classify(path, read)) {
     case Fault::None: return QString();
     case Fault::Unreadable: return QStringLiteral("cannot open or read the file");
+    case Fault::Refused: return QString(read.refusal).replace(QLatin1Char('\n'), QLatin1Char(' '));
     case Fault::Empty: return QStringLiteral("the file is empty");
     case Fault::NotXml:
         return isBinaryModel(path)
@@ -423,7 +474,7 @@ private:
 void normalizeTexts(TableBatch &b)
 {
     for (columnRec &c : b.columns) {
-        c.code = storedString(upperAZ(c.code));
+        c.code = storedString(upperCode(c.code));
         c.dataType = storedString(upperAZ(c.dataType));
         c.name = storedString(c.name);
         c.length = storedString(c.length);
@@ -452,7 +503,7 @@ public:
         if (!codeByLowerId.contains(lowerId))
             codeByLowerId.insert(lowerId, t.code);
         PreparedTable p;
-        const QString code = storedString(t.code.toUpper());
+        const QString code = storedString(upperCode(t.code));
         p.code = code;
         p.name = storedString(t.name);
         p.memo = storedString(t.comment);
@@ -482,7 +533,7 @@ public:
         m_previousCode = tableCode;
 
         PreparedColumn p;
-        const QString table = storedString(upperAZ(tableCode)), field = storedString(upperAZ(c.code));
+        const QString table = storedString(upperCode(tableCode)), field = storedString(upperCode(c.code));
         const QString type = storedString(upperAZ(c.dataType));
         const Precision pr = numberPrecision(type);
         static const QString zero = QStringLiteral("0");
@@ -751,7 +802,7 @@ private:
                 return failed(insDiagram);
             for (const QString &ref : d.tableRefs) {
                 // A reference that names no table of the model is left out.
-                const QString code = upperAZ(codeByLowerId.value(ref.toLower()));
+                const QString code = upperCode(codeByLowerId.value(ref.toLower()));
                 if (storedText(code).isNull())
                     continue;
                 // Shown twice on one diagram, a table is stored once.
@@ -888,11 +939,10 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
 
     const FormatInfo fi = detectFormat(request.path);
     if (!fi.ok) {
-        ModelRead unreadable;
-        unreadable.status = ModelRead::Unreadable;
-        reportReadFailure(request.path, unreadable);
+        const ModelRead failure = formatFailure(fi);
+        reportReadFailure(request.path, failure);
         result.reported = true;
-        result.error = readFailureText(request.path, unreadable);
+        result.error = readFailureText(request.path, failure);
         return result;
     }
     if (result.modelId.isEmpty() && request.lookupFn) {
@@ -915,7 +965,7 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
     if (fi.format == QLatin1String("txt")) {
         read = readModel(request.path, buf, request.progress);
     } else if (versionNumber(fi.version) < 9) {
-        read = readModel(request.path, buf, request.progress); // checked, nothing read
+        read = readModel(request.path, buf, request.progress); // the older dialect, read whole
     } else {
         // Read on a thread of its own; the tables are written here as they come.
         BatchQueue queue;
@@ -938,12 +988,7 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
         reader.join();
         buf.format = fi.format;
         buf.version = fi.version;
-        if (x.fileUnreadable)
-            read.status = ModelRead::Unreadable;
-        else if (!x.error.isNull()) {
-            read.status = ModelRead::NotWellFormed;
-            read.xmlError = x.error;
-        }
+        read = xmlOutcome(request.path, fi, x, buf);
     }
     if (read.status != ModelRead::Ok) {
         // The transaction is rolled back: a half-read file is never stored.

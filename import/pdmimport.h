@@ -13,13 +13,19 @@
 // ---- reading -------------------------------------------------------------------------
 
 struct ModelRead {
-    enum Status { Ok, Unreadable, NotWellFormed };
+    // Refused: the file was not read on purpose (not a regular file, a declared
+    // entity, a text or line too long, an old model of which no table could be
+    // read); refusal tells the user why.
+    enum Status { Ok, Unreadable, NotWellFormed, Refused };
     Status status = Ok;
     XmlError xmlError; // for NotWellFormed
+    QString refusal;   // for Refused
 };
 
 // Detects the form and version of the file and runs the reader of that form.
-// An XML file of a version before 9 is checked but yields an empty buffer.
+// XML files of PowerDesigner 9 and later and of its older dialect (version 8)
+// are read; an old XML file that yields no table is refused, never read as an
+// empty model.
 ModelRead readModel(const QString &path, ModelBuffer &buf, const XmlStream::Progress &progress = {});
 
 // Tells the user why a model file could not be read (the messages the program

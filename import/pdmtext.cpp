@@ -1,5 +1,7 @@
 #include "import/pdmtext.h"
 
+#include "common/xmldoc.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -10,6 +12,18 @@
 namespace {
 
 constexpr qint64 kChunkSize = 64 * 1024;
+// The longest line read: a longer one ends the reading with an error instead of
+// filling the memory (a file of one line of hundreds of megabytes).
+constexpr qint64 kMaxLineBytes = kMaxTextBytes;
+// How much of an XML file the detection of its version looks at.
+constexpr qint64 kDetectPrefix = 256 * 1024;
+
+QString lineTooLongMessage(qint64 line)
+{
+    return QStringLiteral("文件第%1行超过%2 MB,不是正常的pdm文件,该文件没有被读取。")
+        .arg(line)
+        .arg(kMaxLineBytes / (1024 * 1024));
+}
 
 // Reads a file line by line in one pass, in chunks, so that the time is linear in
 // the file's size however long its lines are.
@@ -26,8 +40,11 @@ public:
 
     bool open()
     {
-        if (!m_file.open(QIODevice::ReadOnly))
+        bool refused = false;
+        if (!openRegularFile(m_file, m_file.fileName(), &m_openError, &refused)) {
+            m_refused = refused;
             return false;
+        }
         // The byte-order mark decides the decoding; read until it is certain.
         while (!m_eof && m_bytes.size() < 3)
             fill();
@@ -58,7 +75,13 @@ public:
     }
 
     bool failed() const { return m_failed; }
-    QString errorString() const { return m_file.errorString(); }
+    bool refused() const { return m_refused || m_tooLong; }
+    QString errorString() const
+    {
+        if (m_tooLong)
+            return lineTooLongMessage(m_lines + 1);
+        return m_openError.isEmpty() ? m_file.errorString() : m_openError;
+    }
 
 private:
     static constexpr QStringDecoder::Flags kLineFlags =
@@ -89,14 +112,18 @@ private:
                     --end;
                 line = m_decoder.decode(QByteArrayView(m_bytes).sliced(m_pos, end - m_pos));
                 m_pos = m_scan = nl + 1;
+                ++m_lines;
                 return true;
             }
+            if (m_bytes.size() - m_pos > kMaxLineBytes)
+                return tooLong();
             if (m_eof) {
                 if (m_pos >= m_bytes.size())
                     return false;
                 // The last line has no line ending.
                 line = m_decoder.decode(QByteArrayView(m_bytes).sliced(m_pos));
                 m_pos = m_scan = m_bytes.size();
+                ++m_lines;
                 return true;
             }
             // Drop what was consumed, then read on; the scan resumes where it stopped.
@@ -117,13 +144,17 @@ private:
                     --end;
                 line = m_text.sliced(m_pos, end - m_pos);
                 m_pos = m_scan = nl + 1;
+                ++m_lines;
                 return true;
             }
+            if ((m_text.size() - m_pos) * 2 > kMaxLineBytes)
+                return tooLong();
             if (m_eof) {
                 if (m_pos >= m_text.size())
                     return false;
                 line = m_text.sliced(m_pos);
                 m_pos = m_scan = m_text.size();
+                ++m_lines;
                 return true;
             }
             m_text.remove(0, m_pos);
@@ -135,7 +166,20 @@ private:
         }
     }
 
+    bool tooLong()
+    {
+        m_tooLong = m_failed = m_eof = true;
+        m_bytes.clear();
+        m_text.clear();
+        m_pos = m_scan = 0;
+        return false;
+    }
+
     QFile m_file;
+    QString m_openError;
+    qint64 m_lines = 0; // lines handed out
+    bool m_refused = false;
+    bool m_tooLong = false;
     QStringDecoder m_decoder;
     QByteArray m_bytes; // 8-bit: the unread bytes; UTF-16: the last chunk read
     QString m_text;     // UTF-16: the decoded, unread text
@@ -146,9 +190,12 @@ private:
     bool m_failed = false;
 };
 
-TextReadResult readFailure(const QString &path, const QString &why)
+TextReadResult readFailure(const QString &path, const LineReader &in)
 {
-    return {false, QStringLiteral("Cannot read the model file %1: %2").arg(path, why)};
+    TextReadResult r{false, QStringLiteral("Cannot read the model file %1: %2").arg(path, in.errorString()), {}};
+    if (in.refused())
+        r.refusal = in.errorString();
+    return r;
 }
 
 // Reads the first block between the two marker lines into records of recordSize
@@ -160,7 +207,7 @@ TextReadResult readBlock(const QString &path, QLatin1StringView beginMarker, QLa
     out.clear();
     LineReader in(path);
     if (!in.open())
-        return readFailure(path, in.errorString());
+        return readFailure(path, in);
 
     QString line;
     bool found = false;
@@ -196,7 +243,7 @@ TextReadResult readBlock(const QString &path, QLatin1StringView beginMarker, QLa
     }
 
     if (in.failed())
-        return readFailure(path, in.errorString());
+        return readFailure(path, in);
     return {};
 }
 
@@ -259,40 +306,145 @@ QString versionFromXmlLine(const QString &line)
     return end > start ? line.sliced(start, end - start) : QString();
 }
 
+QString powerDesignerInstruction(const QString &head)
+{
+    // Walks the nodes before the document element: the XML declaration and
+    // other processing instructions, comments, a document type declaration and
+    // the blanks between them. The first element ends the search.
+    qsizetype i = 0;
+    const qsizetype n = head.size();
+    while (i < n) {
+        const QChar c = head.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char('<'))
+            return QString(); // text before the document element: not for us to judge
+        if (head.mid(i, 2) == QLatin1StringView("<?")) {
+            const qsizetype end = head.indexOf(QLatin1StringView("?>"), i + 2);
+            if (end < 0)
+                return QString();
+            const QString pi = head.sliced(i, end + 2 - i);
+            static const QLatin1StringView target("<?PowerDesigner");
+            if (pi.startsWith(target) && (pi.size() == target.size() + 2 || pi.at(target.size()).isSpace()))
+                return pi;
+            i = end + 2;
+        } else if (head.mid(i, 4) == QLatin1StringView("<!--")) {
+            const qsizetype end = head.indexOf(QLatin1StringView("-->"), i + 4);
+            if (end < 0)
+                return QString();
+            i = end + 3;
+        } else if (head.mid(i, 2) == QLatin1StringView("<!")) {
+            // A document type declaration, with or without an internal subset.
+            const qsizetype gt = head.indexOf(QLatin1Char('>'), i);
+            const qsizetype open = head.indexOf(QLatin1Char('['), i);
+            qsizetype end = gt;
+            if (open >= 0 && (gt < 0 || open < gt))
+                end = head.indexOf(QLatin1StringView("]>"), open) >= 0
+                    ? head.indexOf(QLatin1StringView("]>"), open) + 1
+                    : -1;
+            if (end < 0)
+                return QString();
+            i = end + 1;
+        } else {
+            return QString(); // the document element
+        }
+    }
+    return QString();
+}
+
+namespace {
+
+// The first bytes of a file, decoded far enough to find the nodes before its
+// document element: UTF-16 by its byte-order mark (or its zero bytes), anything
+// else byte by byte (the markup that matters is ASCII in every encoding we read).
+QString decodeHead(const QByteArray &raw)
+{
+    QByteArrayView b(raw);
+    if (b.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(b.sliced(3));
+    auto utf16 = [&](QStringDecoder::Encoding e, qsizetype skip) {
+        QStringDecoder d(e);
+        return QString(d.decode(b.sliced(skip)));
+    };
+    if (b.startsWith("\xFF\xFE"))
+        return utf16(QStringDecoder::Utf16LE, 2);
+    if (b.startsWith("\xFE\xFF"))
+        return utf16(QStringDecoder::Utf16BE, 2);
+    if (b.size() >= 2 && b[0] == '<' && b[1] == '\0')
+        return utf16(QStringDecoder::Utf16LE, 0);
+    if (b.size() >= 2 && b[0] == '\0' && b[1] == '<')
+        return utf16(QStringDecoder::Utf16BE, 0);
+    return QString::fromLatin1(b);
+}
+
+} // namespace
+
 FormatInfo detectFormat(const QString &path)
 {
     FormatInfo info;
-    LineReader in(path);
-    if (!in.open()) {
+    QFile file(path);
+    QString why;
+    bool refused = false;
+    if (!openRegularFile(file, path, &why, &refused)) {
+        info.ok = false;
+        if (refused)
+            info.refusal = why;
+        return info;
+    }
+    // Only a bounded prefix decides the form: a file of one endless line (or a
+    // device) must not be read whole to find its first line.
+    const QByteArray raw = file.read(kDetectPrefix);
+    if (raw.isNull() && file.error() != QFileDevice::NoError) {
         info.ok = false;
         return info;
     }
+    file.close();
+    const QString head = decodeHead(raw);
 
-    QString line;
-    while (in.next(line) && line.isEmpty()) {
+    // The first non-empty line decides the form.
+    qsizetype first = 0;
+    while (first < head.size()) {
+        if (head.at(first) == QLatin1Char('\n'))
+            ++first;
+        else if (head.at(first) == QLatin1Char('\r') && first + 1 < head.size() && head.at(first + 1) == QLatin1Char('\n'))
+            first += 2;
+        else
+            break;
     }
-
-    if (line.startsWith(QLatin1Char('/'))) {
+    if (first < head.size() && head.at(first) == QLatin1Char('/')) {
         info.format = QStringLiteral("txt");
         info.version = QStringLiteral("6.0");
-        // The lines before this one were empty, so the search for the header
-        // block can start with the current line.
-        do {
+        LineReader in(path);
+        if (!in.open()) {
+            info.ok = false;
+            info.refusal = in.refused() ? in.errorString() : QString();
+            return info;
+        }
+        QString line;
+        while (in.next(line)) {
             if (line == QLatin1StringView("/BEGIN_DATA AMCHEAD")) {
                 in.next(line);
                 in.next(line);
                 info.version = line;
                 break;
             }
-        } while (in.next(line));
-    } else {
-        info.format = QStringLiteral("xml");
-        in.next(line);
-        info.version = versionFromXmlLine(line);
+        }
+        if (in.failed()) {
+            info.ok = false;
+            if (in.refused())
+                info.refusal = in.errorString();
+        }
+        return info;
     }
 
-    if (in.failed())
-        info.ok = false;
+    // XML: the version is that of the PowerDesigner processing instruction,
+    // wherever it stands before the document element (on its own line, or on
+    // the line of the XML declaration).
+    info.format = QStringLiteral("xml");
+    const QString pi = powerDesignerInstruction(head);
+    info.version = pi.isEmpty() ? QString() : versionFromXmlLine(pi);
     return info;
 }
 

@@ -19,7 +19,8 @@
 
 struct TextReadResult {
     bool ok = true;
-    QString error; // set when the file could not be opened or read
+    QString error;   // set when the file could not be opened or read
+    QString refusal; // for the user, when the file was refused (not a regular file, a line too long)
 };
 
 // Replaces buf.tables by the records of the first block "/BEGIN_DATA AMCTABL"
@@ -38,26 +39,35 @@ TextReadResult readTextColumns(const QString &path, ModelBuffer &buf);
 
 // Form and version of a model file.
 //
+// Only regular files are read (a FIFO or a device is refused at once), and the
+// form is decided from a bounded prefix of the file.
 // The first non-empty line decides the form: beginning with "/" it is "txt",
 // otherwise "xml" (an empty file, having no such line, counts as "xml").
 // - txt: the version is the second line after the first line "/BEGIN_DATA AMCHEAD",
 //   empty when the file ends before it; "6.0" when there is no such line.
-// - xml: the line after the first non-empty one is the version line (empty when
-//   there is none). The version is the whole line unless it contains the word
-//   "version" (lower case): then it is the text from 9 characters after the last
-//   occurrence up to 3 characters before the end of the line, which for
-//   ... version="16.5.0.3982"?> gives 16.5.0.3982.
+// - xml: the version is cut (as versionFromXmlLine cuts) from the processing
+//   instruction <?PowerDesigner ...?> that stands before the document element,
+//   on a line of its own or not; empty when there is none.
 // ok is false when the file cannot be opened or read; format and version then
-// hold what was found before the failure.
+// hold what was found before the failure, and refusal tells the user why a
+// file was refused.
 struct FormatInfo {
     bool ok = true;
     QString format;
     QString version;
+    QString refusal;
 };
 FormatInfo detectFormat(const QString &path);
 
-// The version text cut from an XML version line (see detectFormat).
+// The version text cut from an XML version line: the whole line unless it
+// contains the word "version" (lower case); then the text from 9 characters
+// after the last occurrence up to 3 characters before the end of the line,
+// which for ... version="16.5.0.3982"?> gives 16.5.0.3982.
 QString versionFromXmlLine(const QString &line);
+
+// The processing instruction "<?PowerDesigner ...?>" among the nodes before the
+// document element of the text head (the start of an XML file); empty when none.
+QString powerDesignerInstruction(const QString &head);
 
 // The number of a version text: the first two dot-separated parts joined by "."
 // ("12.0.0.1700" -> 12.0), a single part alone ("8" -> 8), 16 for an empty text.

@@ -33,6 +33,8 @@ enum CaptureKind : unsigned {
     CapDiagramCode = 1u << 7,
     CapPackageName = 1u << 8,
     CapPackageCode = 1u << 9,
+    CapOldText = 1u << 10,        // a value of the older dialect, into m_oldTarget
+    CapOldDescription = 1u << 11, // a description of the older dialect, joined to m_oldTarget
 };
 
 enum ColumnField { FName, FCode, FDataType, FDefault, FLength, FComment, FMandatory, FListOfValues, FDescription };
@@ -59,6 +61,7 @@ public:
     }
 
     Route primary, fallback;
+    Route old; // tables of the older dialect (PowerDesigner 8), wherever they are defined
     bool fallbackOpen = true;  // "Table" elements count only until a table is read from a "tables" element
     QList<PhysicalDiagram> diagrams;
     QList<int> diagramPackage;  // package index per diagram, -1 outside packages
@@ -82,6 +85,8 @@ public:
             startForTables(name, attrs, depth, f);
         if (m_collect && depth >= 2)
             startForDiagrams(name, attrs, depth, f);
+        if (m_collect && depth >= 2)
+            startForOldDialect(name, attrs, depth, f);
         // Direct children of a package give its name and code.
         if (!m_stack.empty() && m_stack.back().package >= 0) {
             Package &p = packages[m_stack.back().package];
@@ -106,6 +111,14 @@ public:
             finishTable();
         if (f.endsColumn)
             finishColumn();
+        if (f.endsOldColumn)
+            finishOldColumn();
+        if (f.endsOldTable)
+            finishOldTable();
+        if (depth == m_oldDiagramDepth)
+            m_oldDiagramDepth = -1;
+        if (depth == m_oldSymbolDepth)
+            m_oldSymbolDepth = -1;
         if (depth == m_tablesDepth)
             m_tablesDepth = -1;
         if (depth == m_fallbackDepth)
@@ -125,7 +138,196 @@ private:
         int package = -1;
         bool endsTable = false;
         bool endsColumn = false;
+        bool endsOldTable = false;
+        bool endsOldColumn = false;
     };
+
+    // ---- the older dialect (PowerDesigner 8) ----------------------------------------
+    // Objects are written where they are first used: a table may be defined
+    // inside a diagram's symbol and only referred to (Ref) elsewhere. Every
+    // SPdoObjTabl with an Id is a table, wherever it stands; its columns are the
+    // SPdoObjColn of its Columns, its keys the SPdoObjKey of its Keys, and its
+    // primary key the reference in its PKey. A diagram (SPdmDiagram) shows the
+    // tables of its table symbols (SPdmSymTabl with an Id, at any depth).
+    void startForOldDialect(QByteArrayView name, const XmlAttributes &attrs, int depth, Frame &f)
+    {
+        startForOldDiagram(name, attrs, depth);
+        if (m_oldTableDepth < 0) {
+            if (!is(name, "spdoobjtabl"))
+                return;
+            bool hasId = false;
+            const QByteArray id = attrs.value("Id", &hasId);
+            if (!hasId)
+                return;
+            m_oldTableDepth = depth;
+            m_old = tableRec();
+            m_old.id = text(id);
+            m_oldColumnsDepth = m_oldKeysDepth = m_oldPkDepth = m_oldKeyDepth = m_oldKeyColumnsDepth = -1;
+            m_oldColumnDepth = -1;
+            f.endsOldTable = true;
+            return;
+        }
+        const int rel = depth - m_oldTableDepth;
+        if (rel == 1) {
+            m_oldColumnsDepth = m_oldKeysDepth = m_oldPkDepth = -1;
+            if (is(name, "name"))
+                captureOld(&m_old.name, false, depth);
+            else if (is(name, "code"))
+                captureOld(&m_old.code, false, depth);
+            else if (is(name, "cmmt"))
+                captureOld(&m_old.comment, false, depth);
+            else if (is(name, "desc"))
+                captureOld(&m_old.comment, true, depth);
+            else if (is(name, "columns"))
+                m_oldColumnsDepth = depth;
+            else if (is(name, "keys"))
+                m_oldKeysDepth = depth;
+            else if (is(name, "pkey"))
+                m_oldPkDepth = depth;
+            return;
+        }
+        if (m_oldColumnsDepth > 0) {
+            if (depth == m_oldColumnsDepth + 1) {
+                m_oldColumnDepth = -1;
+                bool hasId = false;
+                const QByteArray id = attrs.value("Id", &hasId);
+                if (!is(name, "spdoobjcoln") || !hasId)
+                    return;
+                m_oldColumn = columnRec();
+                m_oldColumn.id = m_oldColumn.id2 = text(id);
+                m_oldColumn.mandatory = QStringLiteral("0");
+                m_oldColumnDepth = depth;
+                f.endsOldColumn = true;
+            } else if (m_oldColumnDepth > 0 && depth == m_oldColumnDepth + 1) {
+                columnRec &c = m_oldColumn;
+                if (is(name, "name"))
+                    captureOld(&c.name, false, depth);
+                else if (is(name, "code"))
+                    captureOld(&c.code, false, depth);
+                else if (is(name, "dttp"))
+                    captureOld(&c.dataType, false, depth);
+                else if (is(name, "mlen"))
+                    captureOld(&c.length, false, depth);
+                else if (is(name, "mand"))
+                    captureOld(&c.mandatory, false, depth);
+                else if (is(name, "cmmt"))
+                    captureOld(&c.comment, false, depth);
+                else if (is(name, "desc"))
+                    captureOld(&c.comment, true, depth);
+                else if (is(name, "dval"))
+                    captureOld(&c.defaultValue, false, depth);
+                else if (is(name, "vals"))
+                    captureOld(&c.listOfValues, false, depth);
+            }
+            return;
+        }
+        if (m_oldKeysDepth > 0) {
+            if (depth == m_oldKeysDepth + 1) {
+                m_oldKeyDepth = -1;
+                if (is(name, "spdoobjkey")) {
+                    m_oldKeyDepth = depth;
+                    m_oldKeyColumnsDepth = -1;
+                    m_oldKeyCode.clear();
+                    m_oldKeyId = text(attrs.value("Id"));
+                }
+            } else if (m_oldKeyDepth > 0 && depth == m_oldKeyDepth + 1) {
+                m_oldKeyColumnsDepth = -1;
+                if (is(name, "code"))
+                    captureOld(&m_oldKeyCode, false, depth);
+                else if (is(name, "key.columns"))
+                    m_oldKeyColumnsDepth = depth;
+            } else if (m_oldKeyColumnsDepth > 0 && depth == m_oldKeyColumnsDepth + 1) {
+                bool isRef = false;
+                QByteArray ref = attrs.value("Ref", &isRef);
+                if (!isRef)
+                    ref = attrs.value("Id");
+                m_oldKeyColumns.append({m_oldKeyCode, m_oldKeyId, text(ref)});
+            }
+            return;
+        }
+        if (m_oldPkDepth > 0 && depth == m_oldPkDepth + 1) {
+            bool isRef = false;
+            QByteArray ref = attrs.value("Ref", &isRef);
+            if (!isRef)
+                ref = attrs.value("Id");
+            m_oldPkRefs.append(text(ref));
+        }
+    }
+
+    void startForOldDiagram(QByteArrayView name, const XmlAttributes &attrs, int depth)
+    {
+        if (m_oldDiagramDepth < 0) {
+            if (is(name, "spdmdiagram")) {
+                m_oldDiagramDepth = depth;
+                m_oldSymbolDepth = -1;
+                diagrams.append(PhysicalDiagram());
+                diagramPackage.append(-1);
+            }
+            return;
+        }
+        if (depth == m_oldDiagramDepth + 1) {
+            if (is(name, "name"))
+                beginCapture(CapDiagramName, depth);
+            else if (is(name, "code"))
+                beginCapture(CapDiagramCode, depth);
+            return;
+        }
+        if (m_oldSymbolDepth < 0) {
+            if (is(name, "spdmsymtabl") && attrs.count() > 0) {
+                bool hasId = false;
+                attrs.value("Id", &hasId);
+                if (hasId)
+                    m_oldSymbolDepth = depth;
+            }
+            return;
+        }
+        // The table of a symbol: Symbol > Object > SPdoObjTabl (defined here, or a reference).
+        if (depth == m_oldSymbolDepth + 1) {
+            m_oldSymbolObject = is(name, "object");
+        } else if (depth == m_oldSymbolDepth + 2 && m_oldSymbolObject && is(name, "spdoobjtabl")) {
+            bool hasId = false;
+            const QByteArray id = attrs.value("Id", &hasId);
+            diagrams.last().tableRefs.append(text(hasId ? id : attrs.value("Ref")));
+        }
+    }
+
+    void captureOld(QString *target, bool description, int depth)
+    {
+        if (m_capDepth > 0)
+            return;
+        m_oldTarget = target;
+        beginCapture(description ? CapOldDescription : CapOldText, depth);
+    }
+
+    void finishOldColumn()
+    {
+        columnRec &c = m_oldColumn;
+        c.tableId = m_old.id;
+        if (c.name == c.code && !c.comment.isEmpty()) {
+            c.name = c.comment;
+            c.comment.clear();
+        }
+        m_oldColumns.append(c);
+        m_oldColumnDepth = -1;
+    }
+
+    void finishOldTable()
+    {
+        tableRec &t = m_old;
+        t.objectId = t.id;
+        if (t.name == t.code && !t.comment.isEmpty())
+            t.name = t.comment;
+        if (t.name.size() > 199)
+            t.name = t.code;
+        old.tables.append(t);
+        old.columns.append(m_oldColumns);
+        old.keyColumns.append(m_oldKeyColumns);
+        old.primaryKeyRefs.append(m_oldPkRefs);
+        m_oldColumns.clear();
+        m_oldKeyColumns.clear();
+        m_oldPkRefs.clear();
+        m_oldTableDepth = -1;
+    }
 
     // ---- tables --------------------------------------------------------------------
     void startForTables(QByteArrayView name, const XmlAttributes &attrs, int depth, Frame &f)
@@ -145,6 +347,9 @@ private:
             fallbackCandidate = true;
         }
         if (!primaryCandidate && !fallbackCandidate)
+            return;
+        // The older dialect lists its tables in "Tables" too: they are its reader's.
+        if (is(name, "spdoobjtabl"))
             return;
         bool hasId = false;
         const QByteArray id = attrs.value("Id", &hasId);
@@ -385,6 +590,12 @@ private:
             case FDescription: joinDescription(m_column.comment, v); break;
             }
         }
+        if ((k & CapOldText) && m_oldTarget)
+            *m_oldTarget = v;
+        if ((k & CapOldDescription) && m_oldTarget)
+            joinDescription(*m_oldTarget, v);
+        if (k & (CapOldText | CapOldDescription))
+            m_oldTarget = nullptr;
         if (k & CapDiagramName)
             diagrams.last().name = v;
         if (k & CapDiagramCode)
@@ -423,6 +634,18 @@ private:
 
     int m_diagramsDepth = -1, m_diagramsPackage = -1, m_diagramDepth = -1;
     int m_symbolsDepth = -1, m_tableSymbolDepth = -1, m_objectDepth = -1;
+
+    int m_oldTableDepth = -1, m_oldColumnsDepth = -1, m_oldKeysDepth = -1, m_oldPkDepth = -1;
+    int m_oldKeyDepth = -1, m_oldKeyColumnsDepth = -1, m_oldColumnDepth = -1;
+    tableRec m_old;
+    columnRec m_oldColumn;
+    QList<columnRec> m_oldColumns;
+    QList<keyColumnRec> m_oldKeyColumns;
+    QStringList m_oldPkRefs;
+    QString m_oldKeyCode, m_oldKeyId;
+    int m_oldDiagramDepth = -1, m_oldSymbolDepth = -1;
+    bool m_oldSymbolObject = false;
+    QString *m_oldTarget = nullptr;
 
     int m_capDepth = -1;
     unsigned m_capKinds = 0;
@@ -501,7 +724,11 @@ XmlModelRead finish(PdmHandler &h, const XmlError &err, bool hasDeclaration, Mod
     const int index = hasDeclaration ? 0 : 1;
     buf.targetDbType = h.topLevel.size() > index ? targetDbTypeFromInstruction(text(h.topLevel[index]))
                                                  : QStringLiteral("ORACLE");
-    Route &route = (h.primary.tables.isEmpty() && h.fallbackOpen) ? h.fallback : h.primary;
+    Route *chosen = (h.primary.tables.isEmpty() && h.fallbackOpen) ? &h.fallback : &h.primary;
+    // A file of the older dialect has none of the newer tables.
+    if (chosen->tables.isEmpty() && !h.old.tables.isEmpty())
+        chosen = &h.old;
+    Route &route = *chosen;
     buf.tables = std::move(route.tables);
     buf.columns = std::move(route.columns);
     buf.keyColumns = std::move(route.keyColumns);

@@ -25,7 +25,7 @@ add_test(NAME core_links_no_widgets
   COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:tabulorix_core> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_core_no_widgets.cmake)
 
 # These start the programs themselves.
-foreach(t test_cli test_singleinstance)
+foreach(t test_cli test_singleinstance test_import)
   if(TARGET ${t})
     add_dependencies(${t} tabulorix tabulorix-cli)
   endif()

@@ -159,6 +159,7 @@ private slots:
     void xmlMissingFile();
     void xmlErrorsStayOffStderr();
     void xmlExternalResourcesNotLoaded();
+    void xmlEntityExpansionIsBounded();
     void xmlParallelParsesKeepTheirErrors();
 
     // Settings document
@@ -358,6 +359,17 @@ void TestConfig::xmlExternalResourcesNotLoaded()
     const XmlDoc withDtd = XmlDoc::parseBytes("<!DOCTYPE r SYSTEM \"" + dtdUrl + "\">\n<r>text</r>");
     QVERIFY2(withDtd.ok(), qPrintable(withDtd.error().toString()));
     QVERIFY(!withDtd.root().hasAttribute(QStringLiteral("fromDtd")));
+}
+
+void TestConfig::xmlEntityExpansionIsBounded()
+{
+    // 100 KB expanded 2,000 times would be 200 MB of text: refused, not expanded.
+    const QByteArray wide = "<!DOCTYPE r [<!ENTITY big \"" + QByteArray(100 * 1024, 'y') + "\"><!ENTITY many \""
+                            + QByteArray("&big;").repeated(2000) + "\">]>\n<r>&many;</r>";
+    const XmlDoc doc = XmlDoc::parseBytes(wide);
+    QVERIFY(!doc.ok());
+    QVERIFY2(doc.error().message.contains(QStringLiteral("实体")), qPrintable(doc.error().message));
+    QCOMPARE(doc.root().text, QString());
 }
 
 void TestConfig::xmlParallelParsesKeepTheirErrors()

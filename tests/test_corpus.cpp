@@ -14,18 +14,10 @@
 
 namespace {
 
-QString upperAZ(const QString &s)
-{
-    QString out = s;
-    for (QChar &c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return out;
-}
-
 // What a model file holds, counted with Qt's own XML reader, independently of
-// the program's reader: tables of "Tables" elements, their columns, mandatory
-// columns outside the primary key, and physical diagrams.
+// the program's reader: tables of "Tables" elements (or, in PowerDesigner 8's
+// dialect, every SPdoObjTabl that defines a table, wherever it stands), their
+// columns, mandatory columns outside the primary key, and physical diagrams.
 struct Expected {
     bool wellFormed = false;
     double version = 0;
@@ -68,23 +60,27 @@ Expected countModel(const QString &path)
             const auto attrs = x.attributes();
             stack << name;
             text.clear();
-            if (!inTable && parent == QLatin1String("tables") && attrs.hasAttribute("Id")) {
+            const bool oldTable = name == QLatin1String("spdoobjtabl");
+            if (!inTable && attrs.hasAttribute("Id") && (oldTable || parent == QLatin1String("tables"))) {
                 inTable = true;
                 tableDepth = int(stack.size());
                 tableCode.clear();
                 cols.clear();
                 keyCols.clear();
                 pkRefs.clear();
-            } else if (inTable && name == QLatin1String("column") && parent == QLatin1String("columns")) {
+            } else if (inTable && (name == QLatin1String("column") || name == QLatin1String("spdoobjcoln"))
+                       && parent == QLatin1String("columns") && int(stack.size()) == tableDepth + 2) {
                 cols.append({attrs.value("Id").toString(), {}, {}});
                 col = &cols.last();
-            } else if (inTable && name == QLatin1String("key") && parent == QLatin1String("keys")) {
+            } else if (inTable && (name == QLatin1String("key") || name == QLatin1String("spdoobjkey"))
+                       && parent == QLatin1String("keys")) {
                 keyId = attrs.value("Id").toString().toLower();
             } else if (inTable && parent == QLatin1String("key.columns")) {
                 keyCols[keyId] << attrs.value("Ref").toString().toLower();
-            } else if (inTable && parent == QLatin1String("primarykey")) {
+            } else if (inTable && (parent == QLatin1String("primarykey") || parent == QLatin1String("pkey"))) {
                 pkRefs << attrs.value("Ref").toString().toLower();
-            } else if (name == QLatin1String("physicaldiagram") && parent == QLatin1String("physicaldiagrams")) {
+            } else if ((name == QLatin1String("physicaldiagram") && parent == QLatin1String("physicaldiagrams"))
+                       || name == QLatin1String("spdmdiagram")) {
                 ++e.diagrams;
             }
         } else if (x.isCharacters()) {
@@ -94,13 +90,14 @@ Expected countModel(const QString &path)
             const QString parent = stack.isEmpty() ? QString() : stack.last();
             if (inTable && int(stack.size()) == tableDepth && name == QLatin1String("code"))
                 tableCode = text;
-            if (col && parent == QLatin1String("column")) {
+            if (col && (parent == QLatin1String("column") || parent == QLatin1String("spdoobjcoln"))) {
                 if (name == QLatin1String("code"))
                     col->code = text;
-                else if (name == QLatin1String("mandatory") || name == QLatin1String("column.mandatory"))
+                else if (name == QLatin1String("mandatory") || name == QLatin1String("column.mandatory")
+                         || name == QLatin1String("mand"))
                     col->mandatory = text;
             }
-            if (name == QLatin1String("column") && parent == QLatin1String("columns"))
+            if ((name == QLatin1String("column") || name == QLatin1String("spdoobjcoln")) && parent == QLatin1String("columns"))
                 col = nullptr;
             if (inTable && int(stack.size()) == tableDepth - 1) {
                 inTable = false;
@@ -111,7 +108,7 @@ Expected countModel(const QString &path)
                         keyColumnIds.insert(c);
                 QHash<QString, bool> nonKeyMandatory;
                 for (const Col &c : cols) {
-                    const QString t = upperAZ(tableCode).trimmed(), fc = upperAZ(c.code).trimmed();
+                    const QString t = tableCode.toUpper().trimmed(), fc = c.code.toUpper().trimmed();
                     const bool mand = c.mandatory.trimmed() == QLatin1String("1") && !keyColumnIds.contains(c.id.toLower());
                     if (t.isEmpty() || fc.isEmpty()) {
                         ++columnsWithoutKey;
@@ -194,18 +191,21 @@ private slots:
             return;
         }
         QVERIFY2(r.ok, qPrintable(r.error));
-        const int expectedTables = e.version >= 9 ? e.tables : 0;
-        const int expectedColumns = e.version >= 9 ? e.columns : 0;
-        QCOMPARE(count("SELECT count(*) FROM TABLE_INFO WHERE PDM_ID=?", r.modelId), expectedTables);
-        QCOMPARE(count("SELECT count(*) FROM TABLE_FIELDS WHERE PDM_ID=?", r.modelId), expectedColumns);
-        QCOMPARE(r.tables, expectedTables);
-        QCOMPARE(r.columns, expectedColumns);
-        if (e.version >= 9) {
-            QCOMPARE(count("SELECT count(*) FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID=?", r.modelId), e.diagrams);
-            // Mandatory columns outside the key keep their flag, however the file spells it.
-            QCOMPARE(count("SELECT count(*) FROM TABLE_FIELDS WHERE PDM_ID=? AND CAN_NULL='1' AND IS_PKEY='0'", r.modelId),
-                     e.mandatoryNonKey);
-        }
+        // Files of PowerDesigner 8 are read in their own dialect, like the newer ones.
+        if (e.version < 9)
+            QVERIFY(e.tables > 0);
+        QCOMPARE(count("SELECT count(*) FROM TABLE_INFO WHERE PDM_ID=?", r.modelId), e.tables);
+        QCOMPARE(count("SELECT count(*) FROM TABLE_FIELDS WHERE PDM_ID=?", r.modelId), e.columns);
+        QCOMPARE(r.tables, e.tables);
+        QCOMPARE(r.columns, e.columns);
+        QCOMPARE(count("SELECT count(*) FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID=?", r.modelId), e.diagrams);
+        // Mandatory columns outside the key keep their flag, however the file spells it.
+        QCOMPARE(count("SELECT count(*) FROM TABLE_FIELDS WHERE PDM_ID=? AND CAN_NULL='1' AND IS_PKEY='0'", r.modelId),
+                 e.mandatoryNonKey);
+        // Every table shown on a diagram is a table of the model.
+        QCOMPARE(count("SELECT count(*) FROM PDM_PDIAGRAMS_TABLE d WHERE PDM_ID=? AND NOT EXISTS "
+                       "(SELECT 1 FROM TABLE_INFO t WHERE t.PDM_ID=d.PDM_ID AND t.TABLE_NAME=d.TABLE_NAME)", r.modelId),
+                 0);
         QVERIFY(m_prompts.messages().isEmpty());
     }
 };

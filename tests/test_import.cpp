@@ -8,11 +8,24 @@
 #include "import/changecheck.h"
 #include "import/pdmimport.h"
 #include "import/pdmxml.h"
+#include "browser/tablepage.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringEncoder>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 using testenv::readAll;
@@ -62,6 +75,134 @@ QByteArray smallModel(const QStringList &tables, const QByteArray &encoding = "U
     }
     QStringEncoder enc(encoding.constData());
     return enc.encode(xml);
+}
+// A model of the given tables ("id:code:name" then its columns "id:code", the
+// first column marked "*" being the primary key), all shown on one diagram "D".
+QByteArray codeModel(const QList<QStringList> &tables)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<?PowerDesigner Target=\"ORACLE Version 11g\" version=\"16.5.0.3982\"?>\n"
+                                 "<Model xmlns:a=\"attribute\" xmlns:c=\"collection\" xmlns:o=\"object\">"
+                                 "<o:RootObject Id=\"r1\"><c:Children><o:Model Id=\"r2\">"
+                                 "<c:PhysicalDiagrams><o:PhysicalDiagram Id=\"r3\"><a:Name>D</a:Name><a:Code>D</a:Code><c:Symbols>");
+    for (const QStringList &t : tables)
+        xml += QStringLiteral("<o:TableSymbol Id=\"s%1\"><c:Object><o:Table Ref=\"%1\"/></c:Object></o:TableSymbol>")
+                   .arg(t.first().section(QLatin1Char(':'), 0, 0));
+    xml += QStringLiteral("</c:Symbols></o:PhysicalDiagram></c:PhysicalDiagrams><c:Tables>");
+    for (const QStringList &t : tables) {
+        const QStringList head = t.first().split(QLatin1Char(':'));
+        xml += QStringLiteral("<o:Table Id=\"%1\"><a:Name>%3</a:Name><a:Code>%2</a:Code><c:Columns>").arg(head[0], head[1], head[2]);
+        QString keyColumn;
+        for (const QString &c : t.mid(1)) {
+            QString id = c.section(QLatin1Char(':'), 0, 0);
+            if (id.startsWith(QLatin1Char('*')))
+                keyColumn = id = id.mid(1);
+            xml += QStringLiteral("<o:Column Id=\"%1\"><a:Name>%2</a:Name><a:Code>%2</a:Code><a:DataType>int</a:DataType></o:Column>")
+                       .arg(id, c.section(QLatin1Char(':'), 1));
+        }
+        xml += QStringLiteral("</c:Columns>");
+        if (!keyColumn.isEmpty())
+            xml += QStringLiteral("<c:Keys><o:Key Id=\"k%1\"><a:Code>PK</a:Code><c:Key.Columns><o:Column Ref=\"%2\"/>"
+                                  "</c:Key.Columns></o:Key></c:Keys><c:PrimaryKey><o:Key Ref=\"k%1\"/></c:PrimaryKey>")
+                       .arg(head[0], keyColumn);
+        xml += QStringLiteral("</o:Table>");
+    }
+    xml += QStringLiteral("</c:Tables></o:Model></c:Children></o:RootObject></Model>\n");
+    return xml.toUtf8();
+}
+// One run of the command-line import in a process of its own, with its peak
+// memory (resident set) as the system counts it.
+struct CliRun {
+    bool finished = false; // within the time allowed
+    int exitCode = -1;
+    long peakKiB = 0;
+    QByteArray err;
+};
+
+CliRun importInChild(const QString &file, int seconds)
+{
+    CliRun run;
+    const QByteArray program = QFile::encodeName(testenv::buildBinDir() + QStringLiteral("/tabulorix-cli"));
+    const QByteArray path = QFile::encodeName(file);
+    const QByteArray errFile = QFile::encodeName(testenv::root() + QStringLiteral("/cli-err.txt"));
+    const QByteArray home = "TABULORIX_HOME=" + QFile::encodeName(testenv::programDir());
+    std::vector<char *> env;
+    for (char **e = environ; *e; ++e)
+        if (qstrncmp(*e, "TABULORIX_HOME=", 15) != 0)
+            env.push_back(*e);
+    env.push_back(const_cast<char *>(home.constData()));
+    env.push_back(nullptr);
+    const char *argv[] = {program.constData(), "import", "--project", "bounds", path.constData(), nullptr};
+    // fork, not vfork or posix_spawn: the child must not start with this
+    // process's peak memory, which the system would count as the child's.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open("/dev/null", O_WRONLY);
+        const int err = open(errFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        execve(program.constData(), const_cast<char **>(argv), env.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        return run;
+    int status = 0;
+    struct rusage usage {};
+    for (int waited = 0; waited < seconds * 20; ++waited) {
+        if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+            run.finished = true;
+            break;
+        }
+        usleep(50 * 1000);
+    }
+    if (!run.finished) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKiB = usage.ru_maxrss;
+    run.err = readAll(QString::fromLocal8Bit(errFile));
+    return run;
+}
+
+// A model whose memo refers to entities declared in its internal DTD.
+QByteArray entityModel(const QByteArray &dtd, const QByteArray &memoText)
+{
+    QByteArray m = smallModel({"T"});
+    m.replace("<Model ", "<!DOCTYPE Model [\n" + dtd + "]>\n<Model ");
+    m.replace("<a:Code>T</a:Code>", "<a:Code>T</a:Code><a:Comment>" + memoText + "</a:Comment>");
+    return m;
+}
+
+QByteArray hostileContent(const QString &kind)
+{
+    if (kind == QLatin1String("nested")) {
+        // A billion laughs: 100 KB repeated 10^6 times, were it expanded.
+        QByteArray dtd = "<!ENTITY l0 \"" + QByteArray(110 * 1024, 'x') + "\">\n";
+        for (int i = 1; i <= 6; ++i)
+            dtd += "<!ENTITY l" + QByteArray::number(i) + " \"" + QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10)
+                   + "\">\n";
+        return entityModel(dtd, "&l6;");
+    }
+    if (kind == QLatin1String("wide")) {
+        const QByteArray dtd = "<!ENTITY big \"" + QByteArray(150 * 1024, 'y') + "\">\n<!ENTITY many \""
+                               + QByteArray("&big;").repeated(2000) + "\">\n";
+        return entityModel(dtd, "&many;&many;");
+    }
+    const QByteArray comment = "<a:Code>T</a:Code><a:Comment>";
+    if (kind == QLatin1String("text"))
+        return smallModel({"T"}).replace("<a:Code>T</a:Code>", comment + QByteArray(17 << 20, 'z') + "</a:Comment>");
+    if (kind == QLatin1String("xmlline")) {
+        QByteArray m = smallModel({"T"});
+        m.replace('\n', ' '); // declaration, instruction and model on one line
+        return m.replace("<a:Code>T</a:Code>", comment + QByteArray(200 << 20, 'w') + "</a:Comment>");
+    }
+    if (kind == QLatin1String("txtline"))
+        return "/BEGIN_DATA AMCTABL\n" + QByteArray(200 << 20, 'v') + "\n/END_TABLE AMCTABL\n";
+    QStringList names;
+    for (int i = 0; i < 2000; ++i)
+        names << QStringLiteral("TABLE_%1").arg(i);
+    return smallModel(names);
 }
 } // namespace
 
@@ -232,22 +373,202 @@ private slots:
         QCOMPARE(queryScalar(catalog::db(), "SELECT DB_TYPE FROM PDM_INFO"), QStringLiteral("MYSQL"));
     }
 
-    void versionsBeforeNineReadNothing_data()
+    void versionsAndInstructions_data()
     {
-        QTest::addColumn<QString>("version");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("tables");
-        QTest::newRow("8.1 gives an empty model") << "8.1.0.1" << 0;
-        QTest::newRow("9.0 is read") << "9.0.0.1" << 1;
-        QTest::newRow("12.0 is read") << "12.0.0.1700" << 1;
+        QTest::newRow("8.1 written with the newer elements is read") << smallModel({"T1"}, "UTF-8", "8.1.0.1") << true << 1;
+        QTest::newRow("9.0 is read") << smallModel({"T1"}, "UTF-8", "9.0.0.1") << true << 1;
+        QTest::newRow("12.0 is read") << smallModel({"T1"}, "UTF-8", "12.0.0.1700") << true << 1;
+        // The version comes from the instruction, not from the second line of the file.
+        QTest::newRow("declaration and instruction on one line")
+            << smallModel({"T1", "T2"}).replace("?>\n<?PowerDesigner", "?><?PowerDesigner") << true << 2;
+        QTest::newRow("old version of which nothing can be read is refused")
+            << smallModel({}, "UTF-8", "8.0.0.203") << false << 0;
+        QTest::newRow("old version on one line with the declaration, nothing readable")
+            << smallModel({}, "UTF-8", "7.5.0.1").replace("?>\n<?PowerDesigner", "?><?PowerDesigner") << false << 0;
     }
-    void versionsBeforeNineReadNothing()
+    void versionsAndInstructions()
     {
-        QFETCH(QString, version);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, ok);
         QFETCH(int, tables);
-        const ImportResult r = import(modelFile("v.pdm", smallModel({"T1"}, "UTF-8", version)));
-        QVERIFY(r.ok);
+        const ImportResult r = import(modelFile("v.pdm", content));
+        QCOMPARE(r.ok, ok);
         QCOMPARE(r.tables, tables);
-        QCOMPARE(count("SELECT count(*) FROM PDM_INFO"), 1);
+        QCOMPARE(count("SELECT count(*) FROM TABLE_INFO"), tables);
+        QCOMPARE(count("SELECT count(*) FROM PDM_INFO"), ok ? 1 : 0);
+        if (!ok) {
+            // Never an empty model reported as read: the user is told why.
+            QCOMPARE(m_prompts.messages().size(), 1);
+            QVERIFY2(m_prompts.messages().first().contains(QStringLiteral("没有从中读到任何表")),
+                     qPrintable(m_prompts.messages().first()));
+            QVERIFY(!r.error.isEmpty());
+        }
+    }
+
+    void olderDialectIsRead()
+    {
+        // PowerDesigner 8 writes each object where it is first used: tables inside
+        // diagram symbols, references (Ref) elsewhere, short attribute names.
+        ModelBuffer buf;
+        const ModelRead read = readModel(testenv::fixture("pdm/pd8.pdm"), buf);
+        QCOMPARE(read.status, ModelRead::Ok);
+        QCOMPARE(buf.version, QStringLiteral("8.0.0.203"));
+        QCOMPARE(buf.tables.size(), 3);
+        QCOMPARE(buf.tables[0].id, QStringLiteral("o10"));
+        QCOMPARE(buf.tables[0].keyCode, QStringLiteral("PK_CUSTOMER"));
+        QCOMPARE(buf.columns.size(), 6);
+        QCOMPARE(buf.columns[2].listOfValues, QStringLiteral("A\tActive\nI\tInactive"));
+        QCOMPARE(buf.diagrams.size(), 2);
+        QCOMPARE(buf.diagrams[0].tableRefs, QStringList({"o10", "o20"}));
+        QCOMPARE(buf.diagrams[1].tableRefs, QStringList({"o10", "o40"}));
+
+        const ImportResult r = import(modelFile("pd8.pdm", readAll(testenv::fixture("pdm/pd8.pdm"))));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.tables, 3);
+        QCOMPARE(r.columns, 6);
+        const QStringList tables = rows("SELECT TABLE_NAME, TABLE_DESC, TABLE_MEMO FROM TABLE_INFO ORDER BY TABLE_NAME");
+        QCOMPARE(tables.size(), 3);
+        QCOMPARE(tables[0], QStringLiteral("CUSTOMER|客户|客户")); // name equal to code: the comment is the name
+        QVERIFY2(tables[1].startsWith(QStringLiteral("LOG|Log|")) && tables[1].contains(QStringLiteral("Log&nbsp;of&nbsp;events")),
+                 qPrintable(tables[1]));
+        QCOMPARE(tables[2], QStringLiteral("ORDERS|Orders|<null>"));
+        QCOMPARE(rows("SELECT TABLE_NAME, FIELD_NAME, FILED_DESC, DATA_TYPE, DATA_LENGTH, CAN_NULL, IS_PKEY, FIELD_ORDER, "
+                      "INT_COUNT, DECIMAL_COUNT, F_DEFAULT_VALUE, FILED_MEMO FROM TABLE_FIELDS ORDER BY TABLE_NAME, FIELD_ORDER"),
+                 QStringList({"CUSTOMER|ID|Id|INT4|4|1|1|1|0|0|<null>|<null>",
+                              "CUSTOMER|NAME|Name|VARCHAR(40)|40|1|0|2|0|0|<null>|名称",
+                              "CUSTOMER|BALANCE|Balance|NUMBER(12,2)|12|0|0|3|12|2|0|<null>",
+                              "LOG|MSG|msg|TEXT|<null>|0|0|1|0|0|<null>|<null>",
+                              "ORDERS|ORDER_NO|Order no|INT4|<null>|1|1|1|0|0|<null>|<null>",
+                              "ORDERS|CUSTOMER_ID|Customer|INT4|<null>|0|0|2|0|0|<null>|<null>"}));
+        QCOMPARE(rows("SELECT PDIAGRAM_ID, PDIAGRAMR_NAME FROM PDM_PHYSICALDIAGRAMS ORDER BY 1"),
+                 QStringList({"-all|All", "-sales|Sales"}));
+        QCOMPARE(rows("SELECT PDIAGRAM_ID, TABLE_NAME FROM PDM_PDIAGRAMS_TABLE ORDER BY 1, 2"),
+                 QStringList({"-all|CUSTOMER", "-all|LOG", "-sales|CUSTOMER", "-sales|ORDERS"}));
+        QCOMPARE(queryScalar(catalog::db(), "SELECT FIELD_CHECK FROM TABLE_FIELDS WHERE FIELD_NAME='BALANCE'"),
+                 QStringLiteral("A\tActive\nI\tInactive"));
+    }
+
+    // How codes and object ids are compared and stored, seen in every catalog
+    // table that holds them and on the table's page.
+    void codesAndIdsAsStored_data()
+    {
+        QTest::addColumn<QList<QStringList>>("tables");
+        QTest::addColumn<QStringList>("tableRows");   // TABLE_NAME|TABLE_DESC
+        QTest::addColumn<QStringList>("columnRows");  // TABLE_NAME|FIELD_NAME|IS_PKEY|FIELD_ORDER
+        QTest::addColumn<QStringList>("diagramRows"); // TABLE_NAME of the diagram's links
+        QTest::addColumn<int>("tableCount");
+        QTest::addColumn<int>("columnCount");
+        QTest::newRow("codes differing only in letter case (A, a): the later table")
+            << QList<QStringList>{{"o10:A:first", "*o11:ID", "o12:NAME"}, {"o20:a:second", "o21:ID", "o22:NAME"}}
+            << QStringList{"A|second"} << QStringList({"A|ID|0|1", "A|NAME|0|2"}) << QStringList{"A"} << 1 << 2;
+        QTest::newRow("accented code (café)")
+            << QList<QStringList>{{"o10:café:咖啡", "*o11:prix", "o12:nom"}}
+            << QStringList{"CAFÉ|咖啡"} << QStringList({"CAFÉ|PRIX|1|1", "CAFÉ|NOM|0|2"}) << QStringList{"CAFÉ"} << 1 << 2;
+        QTest::newRow("code whose capital is longer (straße)")
+            << QList<QStringList>{{"o10:straße:街道", "*o11:größe", "o12:name"}}
+            << QStringList{"STRASSE|街道"} << QStringList({"STRASSE|GRÖSSE|1|1", "STRASSE|NAME|0|2"})
+            << QStringList{"STRASSE"} << 1 << 2;
+        QTest::newRow("ids o7 and o007 stay different")
+            << QList<QStringList>{{"o10:T:t", "o7:C7", "*o007:C007"}}
+            << QStringList{"T|t"} << QStringList({"T|C7|0|1", "T|C007|1|2"}) << QStringList{"T"} << 1 << 2;
+    }
+    void codesAndIdsAsStored()
+    {
+        QFETCH(QList<QStringList>, tables);
+        QFETCH(QStringList, tableRows);
+        QFETCH(QStringList, columnRows);
+        QFETCH(QStringList, diagramRows);
+        QFETCH(int, tableCount);
+        QFETCH(int, columnCount);
+        const ImportResult r = import(modelFile("codes.pdm", codeModel(tables)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.tables, tableCount);
+        QCOMPARE(r.columns, columnCount);
+        QCOMPARE(rows("SELECT TABLE_NAME, TABLE_DESC FROM TABLE_INFO ORDER BY 1"), tableRows);
+        QCOMPARE(rows("SELECT TABLE_NAME, FIELD_NAME, IS_PKEY, FIELD_ORDER FROM TABLE_FIELDS ORDER BY TABLE_NAME, FIELD_ORDER"),
+                 columnRows);
+        QCOMPARE(rows("SELECT TABLE_NAME FROM PDM_PDIAGRAMS_TABLE ORDER BY 1"), diagramRows);
+        // The table's page, found by its stored name, lists its columns.
+        for (const QString &row : columnRows) {
+            const QStringList cells = row.split(QLatin1Char('|'));
+            const QString section = buildTableSection(catalog::db(), r.modelId, cells[0], SectionVariant::Page, PageContext());
+            QVERIFY2(section.contains(QStringLiteral(">") + cells[1] + QStringLiteral("<")),
+                     qPrintable(cells[0] + QStringLiteral(" lacks ") + cells[1]));
+        }
+    }
+
+    // Hostile files: each is refused (or read) promptly, by a process that stays
+    // within 200 MB, and nothing is stored in their place.
+    void hostileFilesStayWithinBounds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nested entities, 117 KB") << "nested" << 1 << "实体";
+        QTest::newRow("wide entity, 160 KB") << "wide" << 1 << "实体";
+        QTest::newRow("one text node of 17 MB") << "text" << 1 << "超过16 MB";
+        QTest::newRow("XML of one line of 200 MB") << "xmlline" << 1 << "超过16 MB";
+        QTest::newRow("text form with one line of 200 MB") << "txtline" << 1 << "超过16 MB";
+        QTest::newRow("a model of 1 MB is read") << "model" << 0 << "";
+        QTest::newRow("a FIFO") << "fifo" << 1 << "不是普通文件";
+        QTest::newRow("/dev/zero") << "/dev/zero" << 1 << "不是普通文件";
+    }
+    void hostileFilesStayWithinBounds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QString path = m_dir + QStringLiteral("/hostile.pdm");
+        QFile::remove(path);
+        if (kind == QLatin1String("/dev/zero")) {
+            path = kind;
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            // Made here and freed before the child starts: the child's memory
+            // count begins with what this process holds at that moment.
+            QByteArray content = hostileContent(kind);
+            QVERIFY(kind != QLatin1String("nested") || (content.size() > 110 * 1024 && content.size() < 130 * 1024));
+            QVERIFY(kind != QLatin1String("wide") || (content.size() > 150 * 1024 && content.size() < 170 * 1024));
+            QVERIFY(kind != QLatin1String("model") || (content.size() > 500 * 1024 && content.size() <= 1024 * 1024));
+            writeFile(path, content);
+            content = QByteArray();
+        }
+        const CliRun run = importInChild(path, 60);
+        QVERIFY2(run.finished, "the import did not end within a minute");
+        if (kind != QLatin1String("/dev/zero"))
+            QFile::remove(path);
+        QVERIFY2(run.peakKiB < 200 * 1024, qPrintable(QStringLiteral("peak memory %1 KiB").arg(run.peakKiB)));
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+        if (exitCode != 0) {
+            // Nothing of the file was stored, neither a model nor a text as NULL.
+            QCOMPARE(count("SELECT count(*) FROM PDM_INFO"), 0);
+            QCOMPARE(count("SELECT count(*) FROM TABLE_INFO"), 0);
+        } else {
+            QCOMPARE(count("SELECT count(*) FROM TABLE_INFO"), 2000);
+        }
+    }
+
+    void textTheCatalogCannotBindFailsTheImport()
+    {
+        // A value the catalog refuses to bind (here: longer than its length
+        // limit) must fail the import, never be stored as NULL behind a success.
+        const QString path = modelFile("long.pdm", smallModel({"KEEP"}));
+        QVERIFY(import(path).ok);
+        writeFile(path, smallModel({"T"}).replace("<a:Code>T</a:Code>",
+                                                   "<a:Code>T</a:Code><a:Comment>" + QByteArray(4000, 'm') + "</a:Comment>"));
+        sqlite3 *handle = *static_cast<sqlite3 *const *>(catalog::db().driver()->handle().data());
+        const int oldLimit = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 3000);
+        const ImportResult r = import(path, "1", "LOCAL_1");
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, oldLimit);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(QStringLiteral("bind")), qPrintable(r.error));
+        QCOMPARE(rows("SELECT TABLE_NAME, TABLE_MEMO FROM TABLE_INFO"), QStringList{"KEEP|<null>"});
+        QCOMPARE(m_prompts.shown.last().title, QStringLiteral("ERROR:"));
     }
 
     void badFilesChangeNothing_data()

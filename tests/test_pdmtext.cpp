@@ -375,8 +375,15 @@ void TestPdmText::detectFormat_data()
     QTest::newRow("xml with the PowerDesigner line") << joinLines({decl, pi}) << "xml" << "16.5.0.3982";
     QTest::newRow("xml: the line after the first non-empty one")
         << joinLines({"", decl, pi, "<a version=\"9.9\"?>"}) << "xml" << "16.5.0.3982";
-    QTest::newRow("xml: an empty line after the first is the version line")
-        << joinLines({decl, "", pi}) << "xml" << "";
+    QTest::newRow("xml: empty lines before the instruction")
+        << joinLines({decl, "", pi}) << "xml" << "16.5.0.3982";
+    QTest::newRow("xml: declaration and instruction on one line") << joinLines({decl + pi, "<Model/>"}) << "xml"
+                                                                 << "16.5.0.3982";
+    QTest::newRow("xml: instruction after a comment and another instruction")
+        << joinLines({decl, "<!-- x version=\"1\" -->", "<?other version=\"2\"?>", pi}) << "xml" << "16.5.0.3982";
+    QTest::newRow("xml: an instruction after the document element does not count")
+        << joinLines({decl, "<Model>", pi, "</Model>"}) << "xml" << "";
+    QTest::newRow("xml: no instruction") << joinLines({decl, "<Model/>"}) << "xml" << "";
     QTest::newRow("xml with CR LF and a UTF-8 byte-order mark")
         << QByteArray("\xEF\xBB\xBF") + xmlText.toLatin1() << "xml" << "16.5.0.3982";
     QTest::newRow("xml in UTF-16LE") << encode(QStringConverter::Utf16LE, xmlText) << "xml" << "16.5.0.3982";
