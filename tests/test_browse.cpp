@@ -1,5 +1,6 @@
 #include "testenv.h"
 #include "testwindow.h"
+#include "testanchors.h"
 
 #include "app/Unit_app.h"
 #include "browser/pdm_main.h"
@@ -80,6 +81,13 @@ class TestBrowse : public QObject {
             if (w->RzListView_PdmDtl->topLevelItem(i)->text(0) == table)
                 return w->RzListView_PdmDtl->topLevelItem(i);
         return nullptr;
+    }
+
+    // The view of the active table tab.
+    HtmlView *tabView(Tfrmmain *w)
+    {
+        QWidget *tab = w->PageControl_favor->currentWidget();
+        return tab ? tab->findChild<HtmlView *>() : nullptr;
     }
 
     void clickRow(Tfrmmain *w, const QString &table)
@@ -300,21 +308,24 @@ private slots:
         QCOMPARE(w->RzListView_PdmDtl->topLevelItem(0)->data(0, Qt::UserRole).toString(), m1);
         QVERIFY(m1 != m2); // the other model's CUSTOMER is out of scope
 
-        auto follow = [&](const QString &fragment) {
-            bool cancel = false;
-            emit w->WebBrowser_project->beforeNavigate(QUrl("project_1.html#" + fragment), &cancel);
-        };
+        // Links are followed by clicking them in the view.
         m_prompts.shown.clear();
-        follow("command=full");
-        QCOMPARE(m_prompts.messages().last(), w->WebBrowser_project->currentAddress());
-        follow("command=delproject&projectid=");
+        anchors::showLinks(w->WebBrowser_project, apppaths::workDir(), {"#command=full", "#command=delproject&projectid="});
+        const QString linksPage = w->WebBrowser_project->currentAddress();
+        QVERIFY(anchors::click(w->WebBrowser_project, "#command=full"));
+        QCOMPARE(m_prompts.messages().last(), linksPage);
+        QVERIFY(anchors::click(w->WebBrowser_project, "#command=delproject&projectid="));
         QCOMPARE(m_prompts.messages().last(), QStringLiteral("请您选择项目目录!"));
+        QCOMPARE(w->WebBrowser_project->currentAddress(), linksPage);
+
+        // The project page's own delete link asks first, naming the project.
+        w->Rtreegrps->setCurrentItem(findNode(w.get(), "1"));
         m_prompts.messageAnswers = {msgbox::IdCancel};
-        follow("command=delproject&PROJECTID=1");
-        QCOMPARE(m_prompts.messages().last(), QStringLiteral("确认要删除该项目目录吗?"));
+        QVERIFY(anchors::click(w->WebBrowser_project, "#command=delproject&projectid=1"));
+        QCOMPARE(m_prompts.messages().last(), QStringLiteral("确认要删除该项目目录吗?\nP1"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("2"));
         m_prompts.messageAnswers = {msgbox::IdOk};
-        follow("command=delproject&PROJECTID=1");
+        QVERIFY(anchors::click(w->WebBrowser_project, "#command=delproject&projectid=1"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("0"));
         QCOMPARE(w->Rtreegrps->topLevelItemCount(), 0);
     }
@@ -355,9 +366,10 @@ private slots:
         w->pdm2html(m1);
         QCOMPARE(readAll(html), a);
 
-        // The wiki text goes beside the program and is opened.
-        bool cancel = false;
-        emit w->WebBrowser_pdm->beforeNavigate(QUrl("x.html#command=CREATE_WIKI&PDMID=" + m1 + "&TABLE_NAME=CUSTOMER"), &cancel);
+        // The wiki text goes beside the program and is opened: the table page's link.
+        w->Rtreegrps->setCurrentItem(findNode(w.get(), m1));
+        clickRow(w.get(), "CUSTOMER");
+        QVERIFY(anchors::click(tabView(w.get()), "#command=CREATE_WIKI&PDMID=" + m1 + "&TABLE_NAME=CUSTOMER"));
         const QString wiki = apppaths::programFile("wiki.txt");
         QCOMPARE(m_prompts.openedTargets().last(), wiki);
         QVERIFY(readAll(wiki).startsWith("{| style="));
