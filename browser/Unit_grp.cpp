@@ -137,7 +137,10 @@ bool TfrmProject::run(QWidget *parent, QChar mode, const QString &projectId)
         return false;
     }
     if (mode == QLatin1Char('D')) {
-        if (appMessageBox(QStringLiteral("确认要删除该项目目录吗?"), msgbox::OkCancel | msgbox::IconQuestion)
+        // The question names the project, on a line of its own.
+        const QString name = loadProject(catalog::db(), projectId).name;
+        const QString question = QStringLiteral("确认要删除该项目目录吗?") + (name.isEmpty() ? QString() : QLatin1Char('\n') + name);
+        if (appMessageBox(question, msgbox::OkCancel | msgbox::IconQuestion)
             != msgbox::IdOk)
             return false;
         QString error;

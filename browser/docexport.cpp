@@ -3,6 +3,7 @@
 #include "browser/modelpages.h"
 #include "browser/tablepage.h"
 #include "common/PubUtils.h"
+#include "common/htmlsanitize.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -24,7 +25,7 @@ QString buildModelDocument(const QSqlDatabase &db, const QString &m, const QStri
         while (q.next()) {
             const QString t = q.value(QStringLiteral("TABLE_NAME")).toString();
             s += buildTableSection(db, m, t, SectionVariant::Document, plain);
-            s += QStringLiteral("<p align=\"center\"><font style=\"font-size:9pt;\"><a href='#head") + m + QLatin1Char('-') + t
+            s += QStringLiteral("<p align=\"center\"><font style=\"font-size:9pt;\"><a href='#head") + tableAnchorName(m, t)
                 + QStringLiteral("'>[返回]</a></p>");
             s += QStringLiteral("<br>");
         }
@@ -78,9 +79,9 @@ QStringList wikiTableLines(const QSqlDatabase &db, const QString &modelId, const
             QString memo = textToHtml(q.value(QStringLiteral("FILED_MEMO")).toString());
             memo.remove(QStringLiteral("<span>"));
             memo.remove(QStringLiteral("</span>"));
-            lines << QString() << QStringLiteral("|-") << cell + q.value(QStringLiteral("FIELD_NAME")).toString()
-                  << cell + q.value(QStringLiteral("FILED_DESC")).toString()
-                  << cell + q.value(QStringLiteral("DATA_TYPE")).toString() << cell + memo.trimmed() << cell;
+            lines << QString() << QStringLiteral("|-") << cell + escapeHtml(q.value(QStringLiteral("FIELD_NAME")).toString())
+                  << cell + escapeHtml(q.value(QStringLiteral("FILED_DESC")).toString())
+                  << cell + escapeHtml(q.value(QStringLiteral("DATA_TYPE")).toString()) << cell + memo.trimmed() << cell;
         }
     }
     lines << QStringLiteral("|}");

@@ -1,7 +1,10 @@
 #include "browser/modelpages.h"
 
 #include "app/Unit_app.h"
+#include "browser/pagecommands.h"
+#include "browser/tablepage.h"
 #include "common/PubUtils.h"
+#include "common/htmlsanitize.h"
 #include "import/pdmimport.h"
 #include "import/pdmxml.h"
 
@@ -84,11 +87,11 @@ QString tableRow(const QString &m, const QString &t, const QString &d, bool link
 {
     QString s = dataRowOpen();
     if (links)
-        s += plainCell(QStringLiteral("<a name=\"head") + m + QLatin1Char('-') + t + QStringLiteral("\"></a><a href=\"#") + m
-                       + QLatin1Char('-') + t + QStringLiteral("\">") + t + QStringLiteral("</a>"));
+        s += plainCell(QStringLiteral("<a name=\"head") + tableAnchorName(m, t) + QStringLiteral("\"></a><a href=\"#")
+                       + tableAnchorName(m, t) + QStringLiteral("\">") + escapeHtml(t) + QStringLiteral("</a>"));
     else
-        s += plainCell(t);
-    s += plainCell(d) + QStringLiteral("</tr>") + CR;
+        s += plainCell(escapeHtml(t));
+    s += plainCell(escapeHtml(d)) + QStringLiteral("</tr>") + CR;
     return s;
 }
 
@@ -104,7 +107,7 @@ QString tableRows(QSqlQuery &q, const QString &m, bool links)
 
 QString commandLink(const char *command, const QString &m, const char *caption)
 {
-    return QStringLiteral("[<a href=\"#command=") + QLatin1String(command) + QStringLiteral("&PDMID=") + m
+    return QStringLiteral("[<a href=\"#command=") + QLatin1String(command) + QStringLiteral("&PDMID=") + linkValue(m)
         + QStringLiteral("\"><font color=\"blue\">") + QString::fromUtf8(caption) + QStringLiteral("</font></a>]");
 }
 
@@ -151,12 +154,12 @@ QString buildProjectPage(const QSqlDatabase &db, const QString &p, const PageCon
     s += titleRowOpen() + QStringLiteral("  <td style=\"") + cellStyle + QStringLiteral("\" colspan=\"2\"><b>项目信息</b></td>")
         + CR + QStringLiteral("</tr>") + CR;
     s += rowOpen();
-    s += labelCell(QStringLiteral("项目名称")) + valueCell(name) + QStringLiteral("</tr>") + CR + rowOpen();
-    s += labelCell(QStringLiteral("备注")) + valueCell(memo) + QStringLiteral("</tr>") + CR + rowOpen();
+    s += labelCell(QStringLiteral("项目名称")) + valueCell(escapeHtml(name)) + QStringLiteral("</tr>") + CR + rowOpen();
+    s += labelCell(QStringLiteral("备注")) + valueCell(escapeHtml(memo)) + QStringLiteral("</tr>") + CR + rowOpen();
     s += labelCell(QStringLiteral("操作")) + valueCellOpen() + CR;
-    s += QStringLiteral("[<a href=\"#command=editproject&projectid=") + p
+    s += QStringLiteral("[<a href=\"#command=editproject&projectid=") + linkValue(p)
         + QStringLiteral("\"><font color=\"blue\">修改</font></a>]&nbsp;");
-    s += QStringLiteral("[<a href=\"#command=delproject&projectid=") + p
+    s += QStringLiteral("[<a href=\"#command=delproject&projectid=") + linkValue(p)
         + QStringLiteral("\"><font color=\"blue\">删除</font></a>]");
     s += QStringLiteral("  </td>") + CR + QStringLiteral("</tr>") + CR + QStringLiteral("</table><br>");
 
@@ -166,7 +169,8 @@ QString buildProjectPage(const QSqlDatabase &db, const QString &p, const PageCon
     q.addBindValue(p);
     if (q.exec())
         while (q.next())
-            s += dataRowOpen() + plainCell(field(q, "PDM_FILE")) + plainCell(field(q, "LOCAL_DIR")) + QStringLiteral("</tr>") + CR;
+            s += dataRowOpen() + plainCell(escapeHtml(field(q, "PDM_FILE"))) + plainCell(escapeHtml(field(q, "LOCAL_DIR")))
+                + QStringLiteral("</tr>") + CR;
     s += QStringLiteral("</table>") + advertFrame(ctx.advertPdm) + QStringLiteral("</body></html>");
     return s;
 }
@@ -197,20 +201,21 @@ QString buildModelSummary(const QSqlDatabase &db, const QString &m, bool links, 
     auto infoRow = [&s](const QString &label, const QString &valueCellText) {
         s += rowOpen() + labelCell(label) + valueCellText + QStringLiteral("</tr>") + CR;
     };
-    infoRow(QStringLiteral("项目名称"), valueCell(project));
+    infoRow(QStringLiteral("项目名称"), valueCell(escapeHtml(project)));
     if (fromFile) {
         if (QFileInfo::exists(joinModelPath(dir, file)))
-            infoRow(QStringLiteral("文件名"), valueCell(file));
+            infoRow(QStringLiteral("文件名"), valueCell(escapeHtml(file)));
         else
-            infoRow(QStringLiteral("文件名"), valueCell(file + QStringLiteral("<font color=\"red\">(文件已经丢失)</font>")));
+            infoRow(QStringLiteral("文件名"),
+                    valueCell(escapeHtml(file) + QStringLiteral("<font color=\"red\">(文件已经丢失)</font>")));
     } else {
         infoRow(QStringLiteral("字典来源"), valueCell(QStringLiteral("数据库导入")));
     }
-    infoRow(QStringLiteral("数据库类型"), valueCell(dbType));
-    infoRow(QStringLiteral("表数量"), valueCell(count));
+    infoRow(QStringLiteral("数据库类型"), valueCell(escapeHtml(dbType)));
+    infoRow(QStringLiteral("表数量"), valueCell(escapeHtml(count)));
     if (fromFile)
-        infoRow(QStringLiteral("PDM所在目录"), valueCell(dir));
-    infoRow(QStringLiteral("更新日期"), valueCell(editDate));
+        infoRow(QStringLiteral("PDM所在目录"), valueCell(escapeHtml(dir)));
+    infoRow(QStringLiteral("更新日期"), valueCell(escapeHtml(editDate)));
     if (!full) {
         s += rowOpen() + QStringLiteral("  <td style=\"") + cellStyle
             + QStringLiteral("\" width=\"80\"><b><font color=\"red\">操作</font></b></td>") + CR + valueCellOpen();
@@ -240,16 +245,17 @@ QString buildModelSummary(const QSqlDatabase &db, const QString &m, bool links, 
                 const Diagram d{field(q, "PDIAGRAM_ID"), field(q, "PDIAGRAMR_NAME")};
                 diagrams.append(d);
                 s += dataRowOpen() + QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" >") + CR
-                    + (full ? QStringLiteral("<a href=\"#") + d.name + QStringLiteral("\">") + d.name + QStringLiteral("</a>")
-                            : d.name)
+                    + (full ? QStringLiteral("<a href=\"#") + linkValue(d.name) + QStringLiteral("\">") + escapeHtml(d.name)
+                                  + QStringLiteral("</a>")
+                            : escapeHtml(d.name))
                     + QStringLiteral("</td>") + CR + QStringLiteral("</tr>") + CR;
             }
         }
         s += QStringLiteral("</table><br>");
         if (full) {
             for (const Diagram &d : diagrams) {
-                s += QStringLiteral("<a name=\"") + d.name
-                    + QStringLiteral("\"></a><font style=\"font-size:9pt;font-family: 宋体\"><b>") + d.name
+                s += QStringLiteral("<a name=\"") + linkValue(d.name)
+                    + QStringLiteral("\"></a><font style=\"font-size:9pt;font-family: 宋体\"><b>") + escapeHtml(d.name)
                     + QStringLiteral("清单</b></font>:") + tableListHeader();
                 QSqlQuery t(db);
                 t.prepare(QStringLiteral("SELECT  pdm_id,table_name,table_desc FROM TABLE_INFO WHERE PDM_ID =? and table_name in "

@@ -1,6 +1,7 @@
 #include "browser/pagecommands.h"
 
 #include "common/PubUtils.h"
+#include "common/htmlsanitize.h"
 
 #include <QStringList>
 
@@ -47,4 +48,20 @@ PageCommand parsePageCommand(const QString &commandText)
             cmd.projectId = value;
     }
     return cmd;
+}
+
+QString linkValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '%': out += QStringLiteral("%25"); break;
+        case '&': out += QStringLiteral("%26"); break;
+        case '#': out += QStringLiteral("%23"); break;
+        case '=': out += QStringLiteral("%3D"); break;
+        default: out += c;
+        }
+    }
+    return escapeHtml(out).replace(QLatin1Char('\''), QStringLiteral("&#39;"));
 }

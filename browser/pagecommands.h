@@ -22,3 +22,10 @@ QString commandTextOf(const QString &address);
 // Reads "key=value&key=value": keys without letter case, the later value wins,
 // a pair without '=' has an empty value, values are used unchanged.
 PageCommand parsePageCommand(const QString &commandText);
+
+// A value as a page writes it into a link or an anchor name: '%', '&', '#' and
+// '=' would change what the link says, so they become %25, %26, %23 and %3D;
+// every other character stays, and the text is escaped for an attribute in
+// double or single quotes. Links are read back without decoding, so a name
+// holding one of those four characters never turns into another command.
+QString linkValue(const QString &value);

@@ -1,6 +1,7 @@
 #include "browser/pages.h"
 
 #include "app/Unit_app.h"
+#include "common/htmlsanitize.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -12,7 +13,7 @@ QString pageHead(const QString &title)
 {
     return QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
                           "<title>Tabulorix数据字典阅读器-")
-        + title + QStringLiteral("</title></head><body>");
+        + escapeHtml(title) + QStringLiteral("</title></head><body>");
 }
 
 QString gridOpen()

@@ -54,6 +54,15 @@ const QString kOpenPdmTitle = QStringLiteral("打开*.PDM(支持同时打开多�
 const QString kPdmFilter = QStringLiteral("power designer file (*.pdm)");
 const QString kChooseProject = QStringLiteral("请您选择项目目录!");
 
+// The model's file name, for questions about the model.
+QString modelFileOf(const QString &modelId)
+{
+    return queryScalar(catalog::db(), QStringLiteral("SELECT PDM_FILE FROM PDM_INFO WHERE PDM_ID =?"), {modelId});
+}
+
+// A question names the object it acts on on a line of its own.
+QString namedLine(const QString &name) { return name.isEmpty() ? QString() : QLatin1Char('\n') + name; }
+
 // Depth of a tree node: 0 for a project, 1 for a model, 2 for a diagram.
 int nodeLevel(const QTreeWidgetItem *node)
 {
@@ -124,7 +133,7 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
     connect(popDir, &QAction::triggered, this, &Tfrmmain::popDirClick);
     for (HtmlView *view : {WebBrowser_project, WebBrowser_pdm}) {
         connect(view, &HtmlView::beforeNavigate, this,
-                [this, view](const QUrl &url, bool *) { WebBrowser_pdmBeforeNavigate2(view, url); });
+                [this, view](const QString &href, bool *) { WebBrowser_pdmBeforeNavigate2(view, href); });
         connect(view, &HtmlView::openWindowRequested, this, &Tfrmmain::openPageWindow);
     }
     connect(NCheckChanged, &QAction::triggered, this, &Tfrmmain::NCheckChangedClick);
@@ -754,7 +763,7 @@ void Tfrmmain::popReInputClick()
     const QString modelId = nodeId(node);
     const QString path = modelFilePath(catalog::db(), modelId);
     const QString projectId = nodeId(node->parent());
-    if (prompter()->messageBox(QStringLiteral("提示"), QStringLiteral("确认刷新重新入库吗?"),
+    if (prompter()->messageBox(QStringLiteral("提示"), QStringLiteral("确认刷新重新入库吗?") + namedLine(modelFileOf(modelId)),
                                msgbox::OkCancel | msgbox::IconInformation)
         != msgbox::IdOk)
         return;
@@ -775,10 +784,7 @@ void Tfrmmain::popDelClick()
     QTreeWidgetItem *node = Rtreegrps->currentItem();
     if (nodeLevel(node) != 1)
         return;
-    if (prompter()->messageBox(QStringLiteral("提示"),
-                               QStringLiteral("该删除不会真正删除pdm文件,只会清除该pdm在数据中的信息,确认吗?"),
-                               msgbox::OkCancel | msgbox::IconInformation)
-        != msgbox::IdOk)
+    if (!confirmModelDelete(nodeId(node)))
         return;
     deletePdm(catalog::db(), nodeId(node));
     RzListView_PdmDtl->clear();
@@ -789,17 +795,40 @@ void Tfrmmain::popDelClick()
 
 // ---- page links ------------------------------------------------------------------------
 
-void Tfrmmain::WebBrowser_pdmBeforeNavigate2(HtmlView *view, const QUrl &url)
+bool Tfrmmain::confirmModelDelete(const QString &modelId)
 {
-    // Links whose address has a fragment carry a command; the others pass untouched.
-    const QString text = commandTextOf(url.toString());
+    return prompter()->messageBox(QStringLiteral("提示"),
+                                  QStringLiteral("该删除不会真正删除pdm文件,只会清除该pdm在数据中的信息,确认吗?")
+                                      + namedLine(modelFileOf(modelId)),
+                                  msgbox::OkCancel | msgbox::IconInformation)
+        == msgbox::IdOk;
+}
+
+void Tfrmmain::WebBrowser_pdmBeforeNavigate2(HtmlView *view, const QString &href)
+{
+    // Commands come only from the pages' own links, which are fragments of the
+    // page itself ("#command=…"); an address with a scheme, a host or a path
+    // (http://x/#command=…) is never a command. Other links pass untouched.
+    if (!href.startsWith(QLatin1Char('#')))
+        return;
+    const QString text = commandTextOf(href);
     if (!text.isEmpty())
         runPageCommand(view, text);
 }
 
 void Tfrmmain::runPageCommand(HtmlView *view, const QString &commandText)
 {
-    const PageCommand c = parsePageCommand(commandText);
+    PageCommand c = parsePageCommand(commandText);
+    // A table page writes its model id and table name into its links as
+    // linkValue() gives them; the tab knows the names they stand for.
+    if (view && view->property(kViewModelId).isValid()) {
+        const QString modelId = view->property(kViewModelId).toString();
+        const QString tableName = view->property(kViewTableName).toString();
+        if (c.pdmId == linkValue(modelId) && c.tableName == linkValue(tableName)) {
+            c.pdmId = modelId;
+            c.tableName = tableName;
+        }
+    }
     if (c.is("field_dtl")) {
         appMessageBox(c.fieldName, msgbox::Ok);
     } else if (c.is("dir")) {
@@ -807,10 +836,7 @@ void Tfrmmain::runPageCommand(HtmlView *view, const QString &commandText)
     } else if (c.is("refresh")) {
         popReInputClick();
     } else if (c.is("delpdm")) {
-        if (prompter()->messageBox(QStringLiteral("提示"),
-                                   QStringLiteral("该删除不会真正删除pdm文件,只会清除该pdm在数据中的信息,确认吗?"),
-                                   msgbox::OkCancel | msgbox::IconInformation)
-            != msgbox::IdOk)
+        if (!confirmModelDelete(c.pdmId))
             return;
         deletePdm(catalog::db(), c.pdmId);
         rebuildProjectTree();
@@ -867,7 +893,8 @@ void Tfrmmain::openPageWindow(const QString &path)
     (new QVBoxLayout(w))->addWidget(view);
     w->layout()->setContentsMargins(0, 0, 0, 0);
     view->loadPage(path);
-    connect(view, &HtmlView::beforeNavigate, this, [this, view](const QUrl &url, bool *) { WebBrowser_pdmBeforeNavigate2(view, url); });
+    connect(view, &HtmlView::beforeNavigate, this,
+            [this, view](const QString &href, bool *) { WebBrowser_pdmBeforeNavigate2(view, href); });
     w->showMaximized();
 }
 

@@ -120,7 +120,13 @@ public:
 
     // Runs the command of a page link (the text after '#'); view is the view it came from.
     void runPageCommand(HtmlView *view, const QString &commandText);
-    void WebBrowser_pdmBeforeNavigate2(HtmlView *view, const QUrl &url);
+    // href: the followed link's address as the page wrote it.
+    void WebBrowser_pdmBeforeNavigate2(HtmlView *view, const QString &href);
+    // Properties of a table tab's view: the model id and table name it shows.
+    static constexpr const char *kViewModelId = "pageModelId";
+    static constexpr const char *kViewTableName = "pageTableName";
+    // The delete question for a model, naming its file; true on OK.
+    bool confirmModelDelete(const QString &modelId);
     // Opens the model's folder with the desktop's file manager.
     void openDir(const QString &modelId);
     // Shows a page file in a maximised window of its own.

@@ -193,7 +193,10 @@ void Tfrmmain::openTableTab(const QString &modelId, const QString &tableName)
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
-    connect(view, &HtmlView::beforeNavigate, this, [this, view](const QUrl &url, bool *) { WebBrowser_pdmBeforeNavigate2(view, url); });
+    view->setProperty(kViewModelId, modelId);
+    view->setProperty(kViewTableName, tableName);
+    connect(view, &HtmlView::beforeNavigate, this,
+            [this, view](const QString &href, bool *) { WebBrowser_pdmBeforeNavigate2(view, href); });
     connect(view, &HtmlView::openWindowRequested, this, &Tfrmmain::openPageWindow);
     const QString page = writeTablePages(catalog::db(), apppaths::workDir(), modelId, tableName, pageContext());
     view->loadPage(page);

@@ -1,7 +1,11 @@
 #include "browser/tablepage.h"
 
 #include "app/Unit_app.h"
+#include "browser/pagecommands.h"
 #include "common/PubUtils.h"
+#include "common/htmlsanitize.h"
+
+#include <QCryptographicHash>
 
 #include <QDir>
 #include <QSqlQuery>
@@ -57,7 +61,7 @@ QString openWindowScript()
 
 QString toolbar(const QString &m, const QString &t, int columnCount, const PageContext &ctx)
 {
-    const QString ids = QStringLiteral("&PDMID=") + m + QStringLiteral("&TABLE_NAME=") + t;
+    const QString ids = QStringLiteral("&PDMID=") + linkValue(m) + QStringLiteral("&TABLE_NAME=") + linkValue(t);
     QString s = QStringLiteral("  <table border=\"0\" width=\"100%\" style=\"font-size: 9pt;font-family: 宋体; \" > \t<tr>")
         + QStringLiteral("    <td align=\"right\" style=\"background-repeat:no-repeat\" background=\"") + ctx.iconAddress
         + QStringLiteral("\" height=\"16\" width=\"16\"></td>") + QStringLiteral("  \t\t<td align=\"left\">");
@@ -72,7 +76,7 @@ QString toolbar(const QString &m, const QString &t, int columnCount, const PageC
     s += QStringLiteral("[<a href=\"#command=CREATE_TABLE") + ids + QStringLiteral("\"><font color=\"red\">建表SQL</font></a>]");
     s += QStringLiteral("[<a href=\"#command=VIEW_TABLE") + ids + QStringLiteral("\"><font color=\"blue\">浏览数据</font></a>]");
     s += QStringLiteral("[<a href=\"#command=CREATE_WIKI") + ids + QStringLiteral("\"><font color=\"red\">导出WIKI表格</font></a>]");
-    s += QStringLiteral("[<a href=\"javascript:openwin('") + tableFullPageFileName(m, t) + QStringLiteral("',800,")
+    s += QStringLiteral("[<a href=\"javascript:openwin('") + escapeHtml(tableFullPageFileName(m, t)) + QStringLiteral("',800,")
         + QString::number(fullScreenHeight(columnCount)) + QStringLiteral(")\" ><font color=\"blue\">全屏</font></a>]");
     s += CRLF + openWindowScript();
     s += QStringLiteral("</td></tr>") + CR + QStringLiteral("</table>");
@@ -93,15 +97,63 @@ QString plainCell(const QString &value)
 
 } // namespace
 
-QString conver2SearchHtml(const QString &text, const QString &highlight)
+QString conver2SearchHtml(const QString &html, const QString &highlight)
 {
     if (highlight.isEmpty())
-        return text;
-    QString s = text;
-    return s.replace(highlight,
-                     QStringLiteral("<font style='BACKGROUND-COLOR: #0a246a' color='#ffffff'>") + highlight
-                         + QStringLiteral("</font>"),
-                     Qt::CaseInsensitive);
+        return html;
+    // The text is already HTML: matches are looked for in its text only, never
+    // inside a tag or across part of an entity, and the highlight (typed by the
+    // user) is written escaped.
+    const QString term = escapeHtml(highlight);
+    const QString mark = QStringLiteral("<font style='BACKGROUND-COLOR: #0a246a' color='#ffffff'>") + term
+        + QStringLiteral("</font>");
+    // Positions where a match may start or end: outside tags and entities.
+    const qsizetype n = html.size();
+    QList<bool> boundary(n + 1, true);
+    QList<bool> inTag(n, false);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<')) {
+            const qsizetype e = html.indexOf(QLatin1Char('>'), i);
+            const qsizetype last = e < 0 ? n - 1 : e;
+            for (qsizetype k = i; k <= last; ++k) {
+                inTag[k] = true;
+                boundary[k + 1] = false;
+            }
+            boundary[last + 1] = true;
+            i = last;
+        } else if (c == QLatin1Char('&')) {
+            const qsizetype e = html.indexOf(QLatin1Char(';'), i);
+            if (e > i && e - i <= 10) {
+                for (qsizetype k = i + 1; k <= e; ++k)
+                    boundary[k] = false;
+                i = e;
+            }
+        }
+    }
+    QString out;
+    out.reserve(html.size());
+    qsizetype i = 0;
+    while (i < n) {
+        if (!inTag[i] && boundary[i] && i + term.size() <= n && boundary[i + term.size()]
+            && QStringView(html).mid(i, term.size()).compare(term, Qt::CaseInsensitive) == 0) {
+            bool crossesTag = false;
+            for (qsizetype k = i; k < i + term.size() && !crossesTag; ++k)
+                crossesTag = inTag[k];
+            if (!crossesTag) {
+                out += mark;
+                i += term.size();
+                continue;
+            }
+        }
+        out += html.at(i++);
+    }
+    return out;
+}
+
+QString tableAnchorName(const QString &modelId, const QString &tableName)
+{
+    return linkValue(modelId + QLatin1Char('-') + tableName);
 }
 
 int fullScreenHeight(int columnCount)
@@ -125,14 +177,44 @@ QString fileNamePart(const QString &name)
 }
 } // namespace
 
+namespace {
+// The longest file name the usual file systems take, in bytes.
+constexpr qsizetype kFileNameLimit = 255;
+
+// The common part of a table's two page file names. A name too long for the
+// file system keeps as much of its start as fits and gets a hash of the whole
+// name, so that two long names sharing a start still get two files.
+QString tableFileStem(const QString &modelId, const QString &tableName)
+{
+    const QString stem = fileNamePart(modelId) + QLatin1Char('_') + fileNamePart(tableName);
+    static const QString longestSuffix = QStringLiteral("_Full.html");
+    if (stem.toUtf8().size() + longestSuffix.size() <= kFileNameLimit)
+        return stem;
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(stem.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    const qsizetype budget = kFileNameLimit - longestSuffix.size() - 1 - hash.size();
+    QString kept;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < stem.size();) {
+        const qsizetype len = stem.at(i).isHighSurrogate() && i + 1 < stem.size() ? 2 : 1;
+        const qsizetype charBytes = stem.mid(i, len).toUtf8().size();
+        if (bytes + charBytes > budget)
+            break;
+        kept += stem.mid(i, len);
+        bytes += charBytes;
+        i += len;
+    }
+    return kept + QLatin1Char('~') + hash;
+}
+} // namespace
+
 QString tablePageFileName(const QString &modelId, const QString &tableName)
 {
-    return fileNamePart(modelId) + QLatin1Char('_') + fileNamePart(tableName) + QStringLiteral(".html");
+    return tableFileStem(modelId, tableName) + QStringLiteral(".html");
 }
 
 QString tableFullPageFileName(const QString &modelId, const QString &tableName)
 {
-    return fileNamePart(modelId) + QLatin1Char('_') + fileNamePart(tableName) + QStringLiteral("_Full.html");
+    return tableFileStem(modelId, tableName) + QStringLiteral("_Full.html");
 }
 
 QString buildTableSection(const QSqlDatabase &db, const QString &m, const QString &t, SectionVariant variant,
@@ -158,16 +240,16 @@ QString buildTableSection(const QSqlDatabase &db, const QString &m, const QStrin
     if (variant == SectionVariant::Page)
         s += toolbar(m, t, columnCount, ctx);
 
-    const QString anchor = QStringLiteral("<a name=\"") + m + QLatin1Char('-') + t + QStringLiteral("\"></a>");
-    s += QStringLiteral("<font style=\"font-size:9pt\">") + anchor + QStringLiteral("<b>表名:</b>") + conver2SearchHtml(t, hl)
-        + QStringLiteral("  <b>解释:</b>") + conver2SearchHtml(desc, hl);
+    const QString anchor = QStringLiteral("<a name=\"") + tableAnchorName(m, t) + QStringLiteral("\"></a>");
+    s += QStringLiteral("<font style=\"font-size:9pt\">") + anchor + QStringLiteral("<b>表名:</b>") + conver2SearchHtml(escapeHtml(t), hl)
+        + QStringLiteral("  <b>解释:</b>") + conver2SearchHtml(escapeHtml(desc), hl);
     if (!memo.isEmpty())
         s += QStringLiteral("<br><b>备注:</b>") + conver2SearchHtml(textToHtml(memo), hl) + CR;
     s += QStringLiteral("</font>") + anchor + CR;
 
     s += gridOpen();
     s += QStringLiteral("<tr bgcolor=\"#C0C0C0\" style=\"") + rowStyle + QStringLiteral("\">") + CR
-        + QStringLiteral("  <td style=\"") + cellStyle + QStringLiteral("\" colspan=\"9\"><b>") + t + QLatin1Char('(') + desc
+        + QStringLiteral("  <td style=\"") + cellStyle + QStringLiteral("\" colspan=\"9\"><b>") + escapeHtml(t) + QLatin1Char('(') + escapeHtml(desc)
         + QStringLiteral(")</b></td>") + CR + QStringLiteral("</tr>") + CR;
 
     s += QStringLiteral("<tr style=\"") + rowStyle + QStringLiteral("\">") + CR;
@@ -193,16 +275,16 @@ QString buildTableSection(const QSqlDatabase &db, const QString &m, const QStrin
                 s += QStringLiteral("  <td width=\"\" align=\"center\" style=\"") + cellStyle + QStringLiteral("\" >是</td>") + CR;
             else
                 s += plainCell(QString());
-            s += plainCell(conver2SearchHtml(field(q, "FIELD_NAME"), hl));
-            s += plainCell(conver2SearchHtml(field(q, "FILED_DESC"), hl));
-            s += plainCell(field(q, "DATA_TYPE").toUpper());
-            s += plainCell(field(q, "DATA_LENGTH"));
+            s += plainCell(conver2SearchHtml(escapeHtml(field(q, "FIELD_NAME")), hl));
+            s += plainCell(conver2SearchHtml(escapeHtml(field(q, "FILED_DESC")), hl));
+            s += plainCell(escapeHtml(field(q, "DATA_TYPE").toUpper()));
+            s += plainCell(escapeHtml(field(q, "DATA_LENGTH")));
             s += QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" align=\"center\" >")
                 + (field(q, "CAN_NULL") == QLatin1String("0") ? QStringLiteral("是") : QString()) + QStringLiteral("</td>") + CR;
             s += plainCell(conver2SearchHtml(textToHtml(field(q, "FIELD_CHECK")), hl));
-            s += plainCell(field(q, "F_DEFAULT_VALUE"));
+            s += plainCell(escapeHtml(field(q, "F_DEFAULT_VALUE")));
             s += QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" > ")
-                + conver2SearchHtml(textToHtmlKeepTags(field(q, "FILED_MEMO")), hl) + QStringLiteral("</td>") + CR;
+                + conver2SearchHtml(sanitizeHtml(textToHtmlKeepTags(field(q, "FILED_MEMO"))), hl) + QStringLiteral("</td>") + CR;
             s += QStringLiteral("</tr>") + CR;
         }
     }
@@ -242,8 +324,8 @@ QString buildSelectionTable(const QList<SelectedTable> &rows)
     s += QStringLiteral("</tr>") + CR;
     for (const SelectedTable &row : rows) {
         s += QStringLiteral("<tr valign=\"top\" style=\"") + rowStyle + QStringLiteral("\">") + CR;
-        s += plainCell(row.caption);
-        s += plainCell(row.description);
+        s += plainCell(escapeHtml(row.caption));
+        s += plainCell(escapeHtml(row.description));
         s += QStringLiteral("</tr>") + CR;
     }
     s += QStringLiteral("</table>") + CR;

@@ -14,9 +14,13 @@ enum class SectionVariant {
     Document, // without toolbar, memo column 23% wide
 };
 
-// The text with every match of highlight (letter case ignored) replaced by the
-// highlight text on a dark background; unchanged when highlight is empty.
-QString conver2SearchHtml(const QString &text, const QString &highlight);
+// The HTML text with every match of highlight in its text (letter case
+// ignored; never inside a tag or an entity) replaced by the highlight text on
+// a dark background; unchanged when highlight is empty.
+QString conver2SearchHtml(const QString &html, const QString &highlight);
+
+// The anchor a table's section sets ("M-T"), as written into the page.
+QString tableAnchorName(const QString &modelId, const QString &tableName);
 
 // Height of the full-screen window for a table of columnCount columns.
 int fullScreenHeight(int columnCount);
@@ -25,7 +29,8 @@ int fullScreenHeight(int columnCount);
 QString buildTableSection(const QSqlDatabase &db, const QString &modelId, const QString &tableName,
                           SectionVariant variant, const PageContext &ctx);
 
-// File names of a table's two pages in the work folder.
+// File names of a table's two pages in the work folder; a name too long for
+// the file system is cut and ends in a hash of the whole name.
 QString tablePageFileName(const QString &modelId, const QString &tableName);
 QString tableFullPageFileName(const QString &modelId, const QString &tableName);
 

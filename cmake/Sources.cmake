@@ -5,6 +5,7 @@ set(CORE_SOURCES
   common/PubUtils.cpp
   common/xmldoc.cpp
   common/RtfToHtmUnit.cpp
+  common/htmlsanitize.cpp
   catalog/dialect.cpp
   catalog/Unit_dm.cpp
   catalog/PubAccess.cpp

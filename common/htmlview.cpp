@@ -1,10 +1,18 @@
 #include "common/htmlview.h"
 
+#include "common/PubUtils.h"
+#include "common/apppaths.h"
+#include "common/htmlsanitize.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QTextCursor>
 
 HtmlView::HtmlView(QWidget *parent) : QTextBrowser(parent)
 {
@@ -15,17 +23,21 @@ HtmlView::HtmlView(QWidget *parent) : QTextBrowser(parent)
 
 bool HtmlView::loadPage(const QString &pathOrAddress)
 {
-    m_address = pathOrAddress;
     if (pathOrAddress.isEmpty() || pathOrAddress == QLatin1String("about:blank")) {
+        m_address = pathOrAddress;
         setHtml(QString());
         return true;
     }
-    const QUrl url = QUrl::fromUserInput(pathOrAddress, QString(), QUrl::AssumeLocalFile);
-    if (!url.isLocalFile())
+    // A page file is a path; characters such as '#' in a table's file name are part of it.
+    const QString path = QFileInfo(pathOrAddress).isAbsolute()
+        ? pathOrAddress
+        : QUrl::fromUserInput(pathOrAddress, QString(), QUrl::AssumeLocalFile).toLocalFile();
+    if (path.isEmpty())
         return false;
-    QFile f(url.toLocalFile());
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
         return false;
+    m_address = pathOrAddress;
     const QByteArray data = f.readAll();
     static const QRegularExpression charsetRe(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_-]+)"),
                                               QRegularExpression::CaseInsensitiveOption);
@@ -54,26 +66,76 @@ void HtmlView::scrollToTop()
     verticalScrollBar()->setValue(0);
 }
 
+void HtmlView::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The text control activates the link under the pointer on release.
+    m_activeHref = anchorAt(event->position().toPoint());
+    m_activeHrefKnown = true;
+    QTextBrowser::mouseReleaseEvent(event);
+    m_activeHrefKnown = false;
+}
+
+void HtmlView::keyPressEvent(QKeyEvent *event)
+{
+    // Enter activates the link that Tab moved the focus to (the selection).
+    const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+        || event->key() == Qt::Key_Select;
+    if (activates) {
+        QTextCursor c = textCursor();
+        if (c.selectionStart() != c.position())
+            c.setPosition(c.selectionStart());
+        c.movePosition(QTextCursor::NextCharacter);
+        m_activeHref = c.charFormat().anchorHref();
+        m_activeHrefKnown = true;
+    }
+    QTextBrowser::keyPressEvent(event);
+    m_activeHrefKnown = false;
+}
+
 void HtmlView::onAnchor(const QUrl &url)
 {
+    // Links reach here from a click or a key; the page's own text of the
+    // address is used, never the URL made of it (which decodes and resolves).
+    const QString href = m_activeHrefKnown && !m_activeHref.isEmpty() ? m_activeHref : url.toString(QUrl::FullyEncoded);
     bool cancel = false;
-    emit beforeNavigate(url, &cancel);
+    emit beforeNavigate(href, &cancel);
     if (cancel)
         return;
-    if (url.scheme() == QLatin1String("javascript")) {
-        // The pages' only script: openwin('name', width, height).
-        static const QRegularExpression re(QStringLiteral("^openwin\\('([^']*)'"));
-        const auto m = re.match(QUrl::fromPercentEncoding(url.toEncoded()).mid(int(qstrlen("javascript:"))));
-        if (m.hasMatch()) {
-            const QUrl target = document()->baseUrl().resolved(QUrl(m.captured(1)));
-            if (target.isLocalFile())
-                emit openWindowRequested(target.toLocalFile());
-        }
+    if (href.startsWith(QLatin1Char('#'))) {
+        // An in-page jump: the page and its address stay.
+        const QString name = href.mid(1);
+        if (!name.isEmpty())
+            scrollToAnchor(name);
         return;
     }
-    if (url.isLocalFile() || url.isRelative()) {
-        const QUrl resolved = document()->baseUrl().resolved(url);
-        if (resolved.isLocalFile() && QFileInfo::exists(resolved.toLocalFile()))
-            loadPage(resolved.toLocalFile());
+    if (isWebLink(href)) {
+        shellOpenLink(href.trimmed());
+        return;
     }
+    if (href.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)) {
+        openPageWindow(href);
+        return;
+    }
+    // Any other address (another file, another scheme) is not followed.
+}
+
+void HtmlView::openPageWindow(const QString &href)
+{
+    // The pages' only script: openwin('name', width, height), naming a page
+    // file beside the current page. Only a file of the work folder opens.
+    static const QRegularExpression re(QStringLiteral("^javascript:openwin\\('([^'/\\\\]*)'"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(href);
+    if (!m.hasMatch() || m.captured(1).isEmpty() || m.captured(1) == QLatin1String("..")
+        || m.captured(1) == QLatin1String("."))
+        return;
+    const QString pageFolder = document()->baseUrl().toLocalFile();
+    if (pageFolder.isEmpty())
+        return;
+    const QString workFolder = QDir(apppaths::workDir()).canonicalPath();
+    const QFileInfo target(QDir(pageFolder).filePath(m.captured(1)));
+    if (workFolder.isEmpty() || !target.isFile() || target.isSymLink()
+        || QFileInfo(target.absolutePath()).canonicalFilePath() != workFolder)
+        return;
+    emit openWindowRequested(target.absoluteFilePath());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // An embedded HTML view: loads a page file or an address, replaces the body,
 // scrolls, and reports every link the user follows before anything happens,
-// with the full address, so the window can run page commands.
+// with the link's address exactly as the page wrote it, so the window can run
+// page commands.
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -19,13 +20,26 @@ public:
     void scrollToTop();
 
 signals:
-    // Emitted for every followed link; set *cancel to keep the view where it is.
-    void beforeNavigate(const QUrl &url, bool *cancel);
+    // Emitted for every followed link with its address as written in the page
+    // (no decoding, no resolving); set *cancel to keep the view where it is.
+    // A link to a fragment of the page itself ("#…") then stays an in-page
+    // jump; an http(s) or mailto link opens in the user's browser.
+    void beforeNavigate(const QString &href, bool *cancel);
     // A page asked for one of its files in a window of its own
-    // ("javascript:openwin('file.html',…)"); the path is resolved against the page.
+    // ("javascript:openwin('file.html',…)"); only a page file of the work
+    // folder is handed on.
     void openWindowRequested(const QString &path);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void onAnchor(const QUrl &url);
+    void openPageWindow(const QString &href);
     QString m_address;
+    // The address of the link being activated, read from the page before the
+    // text control turns it into a URL.
+    QString m_activeHref;
+    bool m_activeHrefKnown = false;
 };

@@ -1,5 +1,6 @@
 #include "testenv.h"
 #include "testwindow.h"
+#include "testanchors.h"
 
 #include "app/Unit_app.h"
 #include "browser/pdm_main.h"
@@ -9,6 +10,8 @@
 #include "common/htmlview.h"
 #include "common/prompter.h"
 #include "import/pdmimport.h"
+#include "browser/pagecommands.h"
+#include "browser/tablepage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +30,9 @@
 #include <QToolButton>
 #include <QStringEncoder>
 #include <QTimer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
 #include <QTreeWidget>
 
 namespace {
@@ -48,11 +54,11 @@ class TestBrowse : public QObject {
     }
 
     // Imports the fixture model into project `project` as model file `name`.
-    QString importModel(const QString &project, const QString &name)
+    QString importModel(const QString &project, const QString &name, const QString &fixture = "pdm/rules.pdm")
     {
         const QString path = m_models + "/" + name;
         QFile::remove(path);
-        QFile::copy(testenv::fixture("pdm/rules.pdm"), path);
+        QFile::copy(testenv::fixture(fixture), path);
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         ImportRequest req;
         req.projectId = project;
@@ -82,6 +88,13 @@ class TestBrowse : public QObject {
             if (w->RzListView_PdmDtl->topLevelItem(i)->text(0) == table)
                 return w->RzListView_PdmDtl->topLevelItem(i);
         return nullptr;
+    }
+
+    // The view of the active table tab.
+    HtmlView *tabView(Tfrmmain *w)
+    {
+        QWidget *tab = w->PageControl_favor->currentWidget();
+        return tab ? tab->findChild<HtmlView *>() : nullptr;
     }
 
     void clickRow(Tfrmmain *w, const QString &table)
@@ -337,21 +350,24 @@ private slots:
         QCOMPARE(w->RzListView_PdmDtl->topLevelItem(0)->data(0, Qt::UserRole).toString(), m1);
         QVERIFY(m1 != m2); // the other model's CUSTOMER is out of scope
 
-        auto follow = [&](const QString &fragment) {
-            bool cancel = false;
-            emit w->WebBrowser_project->beforeNavigate(QUrl("project_1.html#" + fragment), &cancel);
-        };
+        // Links are followed by clicking them in the view.
         m_prompts.shown.clear();
-        follow("command=full");
-        QCOMPARE(m_prompts.messages().last(), w->WebBrowser_project->currentAddress());
-        follow("command=delproject&projectid=");
+        anchors::showLinks(w->WebBrowser_project, apppaths::workDir(), {"#command=full", "#command=delproject&projectid="});
+        const QString linksPage = w->WebBrowser_project->currentAddress();
+        QVERIFY(anchors::click(w->WebBrowser_project, "#command=full"));
+        QCOMPARE(m_prompts.messages().last(), linksPage);
+        QVERIFY(anchors::click(w->WebBrowser_project, "#command=delproject&projectid="));
         QCOMPARE(m_prompts.messages().last(), QStringLiteral("请您选择项目目录!"));
+        QCOMPARE(w->WebBrowser_project->currentAddress(), linksPage);
+
+        // The project page's own delete link asks first, naming the project.
+        w->Rtreegrps->setCurrentItem(findNode(w.get(), "1"));
         m_prompts.messageAnswers = {msgbox::IdCancel};
-        follow("command=delproject&PROJECTID=1");
-        QCOMPARE(m_prompts.messages().last(), QStringLiteral("确认要删除该项目目录吗?"));
+        QVERIFY(anchors::click(w->WebBrowser_project, "#command=delproject&projectid=1"));
+        QCOMPARE(m_prompts.messages().last(), QStringLiteral("确认要删除该项目目录吗?\nP1"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("2"));
         m_prompts.messageAnswers = {msgbox::IdOk};
-        follow("command=delproject&PROJECTID=1");
+        QVERIFY(anchors::click(w->WebBrowser_project, "#command=delproject&projectid=1"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("0"));
         QCOMPARE(w->Rtreegrps->topLevelItemCount(), 0);
     }
@@ -399,6 +415,141 @@ private slots:
         QCOMPARE(w->PageControl_favor->tabText(0), QStringLiteral("ORDERS"));
     }
 
+    // A model whose texts carry command links, scripts and event handlers in
+    // every place a page shows them (fixtures/pdm/hostile.pdm), imported beside
+    // another model and browsed: a click on any of its texts, in every view,
+    // deletes, refreshes or opens nothing, and its export holds no live link
+    // or script of the model. Every question is answered OK, so an obeyed link
+    // would act.
+    void modelTextsNeverAct()
+    {
+        auto w = openWindow();
+        QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
+        const QString other = importModel("1", "other.pdm");
+        const QString hostile = importModel("1", "hostile.pdm", "pdm/hostile.pdm");
+        QCOMPARE(other, QStringLiteral("LOCAL_1")); // the model the links aim at
+        const QString otherTables = queryScalar(catalog::db(), "SELECT count(*) FROM TABLE_INFO WHERE PDM_ID='LOCAL_1'");
+        QCOMPARE(otherTables, QStringLiteral("4"));
+        w->rebuildProjectTree();
+        m_prompts.shown.clear();
+
+        QStringList markers;
+        for (int i = 1; i <= 12; ++i)
+            markers << QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0'));
+        QSet<QString> clicked;
+        auto clickMarkers = [&](HtmlView *view) {
+            QVERIFY(view);
+            const QString address = view->currentAddress();
+            const QString text = view->toPlainText();
+            for (const QString &m : std::as_const(markers))
+                if (anchors::clickText(view, m))
+                    clicked.insert(m);
+            QCOMPARE(view->currentAddress(), address);
+            QCOMPARE(view->toPlainText(), text);
+        };
+
+        w->Rtreegrps->setCurrentItem(findNode(w.get(), "1"));
+        clickMarkers(w->WebBrowser_project);
+        w->Rtreegrps->setCurrentItem(findNode(w.get(), hostile));
+        clickMarkers(w->WebBrowser_pdm);
+        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 1);
+        const QString table = w->RzListView_PdmDtl->topLevelItem(0)->text(0);
+        QCOMPARE(table, QStringLiteral("<A HREF=\"#COMMAND=DELPROJECT&PROJECTID=1\">X03</A>"));
+
+        // The table's tab, its full-screen window and the selection overview.
+        clickRow(w.get(), table);
+        HtmlView *tab = tabView(w.get());
+        clickMarkers(tab);
+        QString fullScreen;
+        for (const QString &href : anchors::links(tab))
+            if (href.startsWith("javascript:"))
+                fullScreen = href;
+        QVERIFY(anchors::click(tab, fullScreen));
+        HtmlView *full = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PageWindow") && top->isVisible())
+                full = top->findChild<HtmlView *>("PageWindowView");
+        QVERIFY(full);
+        QVERIFY(full->toPlainText().contains("X12"));
+        clickMarkers(full);
+        QTest::keyClick(w->RzListView_PdmDtl, Qt::Key_A, Qt::ControlModifier);
+        clickMarkers(w->WebBrowser_pdm);
+
+        // A search highlights what it found in a new tab; the texts stay inert.
+        w->N25->trigger();
+        w->CheckBoxAll->setChecked(true);
+        w->CheckBoxTableName->setChecked(true);
+        w->searchKey->setText("X0");
+        w->btnSearch->click();
+        clickRow(w.get(), table);
+        QVERIFY(readAll(apppaths::workDir() + tablePageFileName(hostile, table)).contains("BACKGROUND-COLOR"));
+        clickMarkers(tabView(w.get()));
+
+        QCOMPARE(QStringList(clicked.begin(), clicked.end()).size(), markers.size());
+        QCOMPARE(m_prompts.messages(), QStringList());
+        QCOMPARE(m_prompts.openedTargets(), QStringList());
+        // A web link in a memo opens in the browser, never as a command.
+        QVERIFY(anchors::clickText(tabView(w.get()), "X13"));
+        QCOMPARE(m_prompts.openedTargets(), QStringList{"http://example.com/#command=delpdm&PDMID=LOCAL_1"});
+        QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PROJECT_INFO"), QStringLiteral("1"));
+        QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("2"));
+        QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM TABLE_INFO WHERE PDM_ID='LOCAL_1'"), otherTables);
+        QCOMPARE(findNode(w.get(), "1")->childCount(), 2);
+
+        // The export keeps the texts and drops every script, handler and link of the model.
+        const QString html = testenv::root() + "/hostile.html";
+        QFile::remove(html);
+        m_prompts.textAnswers = {html};
+        w->pdm2html(hostile);
+        const QString doc = QStringDecoder("GB18030").decode(readAll(html));
+        for (const QString &m : std::as_const(markers))
+            QVERIFY2(doc.contains(m), qPrintable(m));
+        // The texts of the model stand escaped; no tag of it is live.
+        QVERIFY(doc.contains("&lt;script&gt;"));
+        for (const char *tag : {"<script", "<img", "<a href=\"#command"})
+            QVERIFY2(!doc.contains(QLatin1String(tag), Qt::CaseInsensitive), tag);
+        static const QRegularExpression handlerRe(QStringLiteral("<[a-z][^>]*\\son[a-z]+\\s*="),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        QVERIFY2(!handlerRe.match(doc).hasMatch(), qPrintable(handlerRe.match(doc).captured()));
+        static const QRegularExpression hrefRe(QStringLiteral("<a\\s[^>]*href\\s*=\\s*([\"'])(.*?)\\1"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        int links = 0;
+        for (auto it = hrefRe.globalMatch(doc); it.hasNext(); ++links) {
+            const QString href = it.next().captured(2);
+            if (href.startsWith("http://"))
+                QCOMPARE(href, QStringLiteral("http://example.com/#command=delpdm&amp;PDMID=LOCAL_1"));
+            else
+                QVERIFY2(href.startsWith('#') && parsePageCommand(commandTextOf(href)).command.isEmpty(), qPrintable(href));
+        }
+        QVERIFY(links > 0);
+    }
+
+    // A code too long for a file name shows its page in its tab; a code with
+    // the link's own signs (& = #) reaches its commands whole.
+    void tablesWithUnusualCodesShowAndRunTheirPages()
+    {
+        auto w = openWindow();
+        QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
+        const QString m1 = importModel("1", "one.pdm");
+        const QString longCode = QString(300, QLatin1Char('L'));
+        const QString signs = QStringLiteral("A&B=C#D");
+        for (const QString &t : {longCode, signs}) {
+            QVERIFY(testenv::execSql(catalog::db(), "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES (?,?,?)", {m1, t, "odd"}));
+            QVERIFY(testenv::execSql(catalog::db(), "INSERT INTO TABLE_FIELDS (PDM_ID,TABLE_NAME,FIELD_NAME,FIELD_ORDER) VALUES (?,?,?,1)",
+                                     {m1, t, "COL_OF_" + t.left(5)}));
+        }
+        w->rebuildProjectTree();
+        w->Rtreegrps->setCurrentItem(findNode(w.get(), m1));
+
+        clickRow(w.get(), longCode);
+        QVERIFY2(tabView(w.get())->toPlainText().contains("COL_OF_LLLLL"), qPrintable(tabView(w.get())->toPlainText().left(200)));
+
+        clickRow(w.get(), signs);
+        QVERIFY(tabView(w.get())->toPlainText().contains("COL_OF_A&B=C"));
+        QVERIFY(anchors::click(tabView(w.get()), "#command=CREATE_WIKI&PDMID=" + m1 + "&TABLE_NAME=A%26B%3DC%23D"));
+        QVERIFY(readAll(apppaths::programFile("wiki.txt")).contains("COL_OF_A&amp;B=C"));
+    }
+
     void exportWritesTheSameDocumentTwice()
     {
         auto w = openWindow();
@@ -435,9 +586,10 @@ private slots:
         w->pdm2html(m1);
         QCOMPARE(readAll(html), a);
 
-        // The wiki text goes beside the program and is opened.
-        bool cancel = false;
-        emit w->WebBrowser_pdm->beforeNavigate(QUrl("x.html#command=CREATE_WIKI&PDMID=" + m1 + "&TABLE_NAME=CUSTOMER"), &cancel);
+        // The wiki text goes beside the program and is opened: the table page's link.
+        w->Rtreegrps->setCurrentItem(findNode(w.get(), m1));
+        clickRow(w.get(), "CUSTOMER");
+        QVERIFY(anchors::click(tabView(w.get()), "#command=CREATE_WIKI&PDMID=" + m1 + "&TABLE_NAME=CUSTOMER"));
         const QString wiki = apppaths::programFile("wiki.txt");
         QCOMPARE(m_prompts.openedTargets().last(), wiki);
         QVERIFY(readAll(wiki).startsWith("{| style="));

@@ -370,7 +370,7 @@ private slots:
         m_prompts.shown.clear();
         m_prompts.messageAnswers << answer;
         w->popReInput->trigger();
-        QCOMPARE(m_prompts.messages(), QStringList{"确认刷新重新入库吗?"});
+        QCOMPARE(m_prompts.messages(), QStringList{"确认刷新重新入库吗?\nrules.pdm"});
         QCOMPARE(m_prompts.shown.last().title, QStringLiteral("提示"));
         QCOMPARE(m_prompts.shown.last().flags, unsigned(msgbox::OkCancel | msgbox::IconInformation));
         QCOMPARE(modelRows("TABLE_INFO", id), ok ? 4 : 0);
@@ -420,7 +420,7 @@ private slots:
         m_prompts.shown.clear();
         m_prompts.messageAnswers << answer;
         w->popDel->trigger();
-        QCOMPARE(m_prompts.messages(), QStringList{"该删除不会真正删除pdm文件,只会清除该pdm在数据中的信息,确认吗?"});
+        QCOMPARE(m_prompts.messages(), QStringList{"该删除不会真正删除pdm文件,只会清除该pdm在数据中的信息,确认吗?\nrules.pdm"});
         QCOMPARE(m_prompts.shown.last().flags, unsigned(msgbox::OkCancel | msgbox::IconInformation));
         for (const QString &t : kModelTables)
             QVERIFY2((modelRows(t, id) == 0) == ok, qPrintable(t));

@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "testanchors.h"
 
 #include "app/Unit_app.h"
 #include "browser/pdm_main.h"
@@ -330,6 +331,8 @@ private slots:
         QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计1个表"));
     }
 
+    // Links are clicked in the view, as a user does; each command leaves the
+    // view on its page, at its address.
     void pageLinksRunTheirCommands()
     {
         const QString dir = testenv::root() + "/linkmodels";
@@ -338,54 +341,95 @@ private slots:
                      "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_1', 'm.pdm', 1, '" + dir + "')",
                      "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'T', NULL, NULL)"});
         std::unique_ptr<Tfrmmain> w(openWindow());
-        m_prompts.shown.clear();
-        auto follow = [&](const QString &fragment) {
-            bool cancel = false;
-            emit w->WebBrowser_pdm->beforeNavigate(QUrl("file://" + dir + "/pdm_LOCAL_1.html#" + fragment), &cancel);
+        HtmlView *view = w->WebBrowser_pdm;
+        anchors::showLinks(view, apppaths::workDir(),
+                           {"#command=nothing_known&PDMID=LOCAL_1", "#PDMID=LOCAL_1", "#COMMAND=Dir&pdmid=LOCAL_1",
+                            "#command=field_dtl&field_Name=A%5FB%20C", "#command=VIEW_TABLE&PDMID=LOCAL_1&TABLE_NAME=T",
+                            "http://example.com/page.html#command=delpdm&PDMID=LOCAL_1",
+                            "links.html#command=delpdm&PDMID=LOCAL_1", "#command=delpdm&PDMID=LOCAL_1"});
+        const QString page = view->currentAddress();
+        const QString text = view->toPlainText();
+        auto pageKept = [&] {
+            QCOMPARE(view->currentAddress(), page);
+            QCOMPARE(view->toPlainText(), text);
         };
-        follow("command=nothing_known&PDMID=LOCAL_1");
-        follow("PDMID=LOCAL_1");
+        m_prompts.shown.clear();
+
+        QVERIFY(anchors::click(view, "#command=nothing_known&PDMID=LOCAL_1"));
+        QVERIFY(anchors::click(view, "#PDMID=LOCAL_1"));
         QVERIFY(m_prompts.shown.isEmpty());
+        pageKept();
 
-        follow("COMMAND=Dir&pdmid=LOCAL_1");
+        QVERIFY(anchors::click(view, "#COMMAND=Dir&pdmid=LOCAL_1"));
         QCOMPARE(m_prompts.openedTargets(), QStringList{dir});
+        pageKept();
 
-        follow("command=field_dtl&field_Name=CUST_ID");
-        QCOMPARE(m_prompts.messages().last(), QStringLiteral("CUST_ID"));
-        follow("command=VIEW_TABLE&PDMID=LOCAL_1&TABLE_NAME=T");
+        // Values are used as written: nothing is percent-decoded.
+        QVERIFY(anchors::click(view, "#command=field_dtl&field_Name=A%5FB%20C"));
+        QCOMPARE(m_prompts.messages().last(), QStringLiteral("A%5FB%20C"));
+        pageKept();
+        QVERIFY(anchors::activateByKeys(view, "#command=VIEW_TABLE&PDMID=LOCAL_1&TABLE_NAME=T"));
         QCOMPARE(m_prompts.messages().last(), QStringLiteral("该功能将在以后的版本中提供。"));
+        pageKept();
 
+        // A command in a link to another place is no command: a web address
+        // opens in the browser, another file is not followed.
+        m_prompts.shown.clear();
+        QVERIFY(anchors::click(view, "http://example.com/page.html#command=delpdm&PDMID=LOCAL_1"));
+        QVERIFY(anchors::click(view, "links.html#command=delpdm&PDMID=LOCAL_1"));
+        QCOMPARE(m_prompts.messages(), QStringList());
+        QCOMPARE(m_prompts.openedTargets(), QStringList{"http://example.com/page.html#command=delpdm&PDMID=LOCAL_1"});
+        QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("1"));
+        pageKept();
+
+        // Deleting asks first, naming the model's file.
         m_prompts.messageAnswers = {msgbox::IdCancel};
-        follow("command=delpdm&PDMID=LOCAL_1");
+        QVERIFY(anchors::click(view, "#command=delpdm&PDMID=LOCAL_1"));
         QCOMPARE(m_prompts.shown.last().title, QStringLiteral("提示"));
+        QCOMPARE(m_prompts.messages().last(),
+                 QStringLiteral("该删除不会真正删除pdm文件,只会清除该pdm在数据中的信息,确认吗?\nm.pdm"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM TABLE_INFO"), QStringLiteral("1"));
         QCOMPARE(w->Rtreegrps->topLevelItem(0)->childCount(), 1);
+        pageKept();
         m_prompts.messageAnswers = {msgbox::IdOk};
-        follow("command=delpdm&PDMID=LOCAL_1");
+        QVERIFY(anchors::click(view, "#command=delpdm&PDMID=LOCAL_1"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM TABLE_INFO"), QStringLiteral("0"));
         QCOMPARE(w->Rtreegrps->topLevelItem(0)->childCount(), 0);
     }
 
+    // The full-screen link opens a page file of the work folder in a window;
+    // a link naming any other file opens nothing.
     void fullScreenLinkOpensTheFileInAWindow()
     {
-        const QString page = testenv::root() + "/LOCAL_1_T_Full.html";
+        QVERIFY(startup::prepareProgramFolder());
+        const QString work = apppaths::workDir();
+        QVERIFY(QDir().mkpath(work));
+        const QString page = work + "LOCAL_1_T_Full.html";
         QFile f(page);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QStringEncoder("GB18030").encode(
             QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>全屏</body></html>")));
         f.close();
-        QFile index(testenv::root() + "/LOCAL_1_T.html");
-        QVERIFY(index.open(QIODevice::WriteOnly));
-        index.write("<html><body>page</body></html>");
-        index.close();
+        testenv::writeFile(testenv::root() + "/outside.html", "<html><body>outside</body></html>");
         Tfrmmain w;
-        QVERIFY(w.WebBrowser_pdm->loadPage(index.fileName()));
-        emit w.WebBrowser_pdm->anchorClicked(QUrl("javascript:openwin('LOCAL_1_T_Full.html',800,160)"));
-        QWidget *opened = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("PageWindow"))
-                opened = top;
-        QVERIFY(opened);
+        w.show();
+        const QStringList links = {"javascript:openwin('/etc/passwd')", "javascript:openwin('../outside.html')",
+                                   "javascript:openwin('" + testenv::root() + "/outside.html',800,160)",
+                                   "javascript:openwin('LOCAL_1_T_Full.html',800,160)"};
+        anchors::showLinks(w.WebBrowser_pdm, work, links);
+        auto pageWindows = [] {
+            QList<QWidget *> out;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("PageWindow") && top->isVisible())
+                    out << top;
+            return out;
+        };
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(anchors::click(w.WebBrowser_pdm, links.at(i)));
+        QCOMPARE(pageWindows().size(), 0);
+        QVERIFY(anchors::click(w.WebBrowser_pdm, links.at(3)));
+        QCOMPARE(pageWindows().size(), 1);
+        QWidget *opened = pageWindows().first();
         auto *view = opened->findChild<HtmlView *>("PageWindowView");
         QVERIFY(view);
         QCOMPARE(view->currentAddress(), page);

@@ -53,6 +53,31 @@ private slots:
         QTEST(c.toolSlot(), "slot");
     }
 
+    // Names written into links: ordinary names unchanged; a name can never add
+    // a pair to its link, end it, or leave its attribute.
+    void linkValues_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("ordinary name") << "T_ORDERS$1" << "T_ORDERS$1";
+        QTest::newRow("Chinese name") << "订单" << "订单";
+        QTest::newRow("pair signs") << "A&COMMAND=DELPDM#X%20" << "A%26COMMAND%3DDELPDM%23X%2520";
+        QTest::newRow("markup and quotes") << "<a href=\"x\">'" << "&lt;a href%3D&quot;x&quot;&gt;&#39;";
+    }
+    void linkValues()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, written);
+        QCOMPARE(linkValue(value), written);
+        // Read back as the view reports it (attribute decoded), the table name is one value.
+        QString href = "#command=CREATE_TABLE&PDMID=LOCAL_1&TABLE_NAME=" + written;
+        href.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'");
+        const PageCommand c = parsePageCommand(commandTextOf(href));
+        QVERIFY(c.is("CREATE_TABLE"));
+        QCOMPARE(c.pdmId, QStringLiteral("LOCAL_1"));
+        QCOMPARE(c.tableName, written.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'"));
+    }
+
     void commandNamesIgnoreCase()
     {
         QVERIFY(parsePageCommand("command=VIEW_TABLE").is("view_table"));

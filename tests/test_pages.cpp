@@ -7,6 +7,7 @@
 #include "app/Unit_app.h"
 #include "browser/docexport.h"
 #include "browser/modelpages.h"
+#include "browser/pagecommands.h"
 #include "browser/pages.h"
 #include "browser/tablepage.h"
 #include "catalog/PubAccess.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -253,6 +255,15 @@ private slots:
         QTest::newRow("match in another case takes the highlight's case") << "user_id" << "ID" << "user_" + hl;
         QTest::newRow("every match") << "id_Id_x" << "ID" << hl + "_" + hl + "_x";
         QTest::newRow("no match") << "name" << "ID" << "name";
+        // The text is HTML: tags and entities are not text to highlight.
+        QTest::newRow("not inside a tag") << "<span>span</span>" << "SPAN"
+                                          << "<span>" + kHighlightOpen + "SPAN</font></span>";
+        QTest::newRow("not inside an entity") << "a&amp;b&nbsp;c" << "amp" << "a&amp;b&nbsp;c";
+        QTest::newRow("not across an entity") << "x&lt;y" << "x&" << "x&lt;y";
+        QTest::newRow("a sign matches its entity") << "a&lt;b" << "<B" << "a" + kHighlightOpen + "&lt;B</font>";
+        QTest::newRow("highlight is written escaped") << "&lt;script&gt;" << "<script>"
+                                                      << kHighlightOpen + "&lt;script&gt;</font>";
+        QTest::newRow("markup in the highlight finds no tag") << "<b>x</b>" << "<b>" << "<b>x</b>";
     }
     void conver2SearchHtml()
     {
@@ -441,6 +452,82 @@ private slots:
         QCOMPARE(fileBytes(path), gb18030(expected));
     }
 
+    // Texts of a model and catalog rows carrying links, scripts and handlers
+    // in every place a page shows them: every page keeps exactly the links of
+    // its template, and no script or handler of the model is live.
+    void modelTextsCannotAddLinksOrScripts()
+    {
+        const QString link = QStringLiteral("<a href=\"#command=delpdm&PDMID=LOCAL_1\">L</a>");
+        const QString proj = QStringLiteral("<a href=\"#command=delproject&projectid=1\">P</a>");
+        const QString js = QStringLiteral("<a href=\"javascript:openwin('/etc/passwd')\">J</a>");
+        const QString script = QStringLiteral("<script>alert(1)</script><img src=x onerror=\"alert(2)\">");
+        const QString table = QStringLiteral("T") + proj.toUpper() + QStringLiteral("&COMMAND=DELPDM&PDMID=LOCAL_1");
+        exec(QStringLiteral("INSERT INTO PROJECT_INFO (PROJECT_ID,PROJECT_NAME,PROJECT_MEMO) VALUES (9,?,?)"), {link + script, js});
+        exec(QStringLiteral("INSERT INTO PDM_INFO (PDM_ID,PDM_FILE,PDM_EDIT_DATE,PROJECT_ID,LOCAL_DIR,DB_TYPE) VALUES (?,?,?,?,?,?)"),
+             {"LOCAL_9", link + ".pdm", proj, 9, m_dir + "/" + js, script});
+        exec(QStringLiteral("INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC,TABLE_MEMO) VALUES (?,?,?,?)"),
+             {"LOCAL_9", table, link + script, js + script});
+        addColumn("LOCAL_9", table, link.toUpper(), proj + script, js.toUpper(), "<b>", "1", link, proj + script + js + link,
+                  link + script, "1", 1);
+        exec(QStringLiteral("INSERT INTO PDM_PHYSICALDIAGRAMS (PDM_ID,PDIAGRAM_ID,PDIAGRAMR_NAME) VALUES (?,?,?)"),
+             {"LOCAL_9", "D9", link + script});
+        exec(QStringLiteral("INSERT INTO PDM_PDIAGRAMS_TABLE (PDM_ID,PDIAGRAM_ID,TABLE_NAME) VALUES (?,?,?)"), {"LOCAL_9", "D9", table});
+
+        PageContext ctx = context();
+        ctx.highlight = QStringLiteral("A"); // highlighting must not revive anything
+        const TablePages pages = buildTablePages(m_db, "LOCAL_9", table, ctx);
+        const TablePages plain = buildTablePages(m_db, "LOCAL_1", "USERS", ctx);
+        const QString fullFile = tableFullPageFileName("LOCAL_9", table);
+        struct Page {
+            const char *name;
+            QString html;
+            int links;   // the template's links
+            int scripts; // the template's scripts
+        };
+        const QList<Page> built = {
+            {"table page", pages.page, int(plain.page.count(QStringLiteral("<a href"))), 1},
+            {"full-screen page", pages.full, 0, 0},
+            {"project page", buildProjectPage(m_db, "9", ctx), 2, 0},
+            {"model page", buildModelPage(m_db, "LOCAL_9", ctx), 6, 0},
+            // the summary's diagram and table jumps, and the [返回] after the section
+            {"export document", buildModelDocument(m_db, "LOCAL_9", link, ctx), 3, 0},
+            {"selection overview", buildSelectionTable({{table, link + script}}), 0, 0},
+        };
+        static const QRegularExpression hrefRe(QStringLiteral("<a\\s[^>]*href\\s*=\\s*([\"'])(.*?)\\1"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression handlerRe(QStringLiteral("<[a-z][^>]*\\son[a-z]+\\s*="),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        for (const Page &p : built) {
+            int links = 0;
+            for (auto it = hrefRe.globalMatch(p.html); it.hasNext(); ++links) {
+                QString href = it.next().captured(2);
+                href.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'").replace("&amp;", "&");
+                if (href.startsWith(QLatin1String("javascript:"))) {
+                    QCOMPARE(href, "javascript:openwin('" + fullFile + "',800,130)");
+                    continue;
+                }
+                QVERIFY2(href.startsWith('#'), qPrintable(href));
+                // A command link acts on this page's model or project, never on another one.
+                const PageCommand c = parsePageCommand(commandTextOf(href));
+                if (!c.command.isEmpty())
+                    QVERIFY2((c.pdmId == "LOCAL_9" && c.projectId.isEmpty()) || (c.projectId == "9" && c.pdmId.isEmpty()),
+                             qPrintable(QString::fromLatin1(p.name) + ": " + href));
+            }
+            QVERIFY2(links == p.links, p.name);
+            QVERIFY2(p.html.count(QStringLiteral("<script"), Qt::CaseInsensitive) == p.scripts, p.name);
+            QVERIFY2(!p.html.contains(QStringLiteral("<img"), Qt::CaseInsensitive), p.name);
+            QVERIFY2(!handlerRe.match(p.html).hasMatch(), p.name);
+        }
+        // The texts themselves are all there, escaped.
+        QVERIFY(pages.page.contains(QStringLiteral("&lt;script&gt;")));
+        QVERIFY(pages.page.contains(QStringLiteral("&gt;P&lt;/A&gt;")));        // the description, escaped
+        QVERIFY(pages.page.contains(QStringLiteral("> <span>\r\nPJL<br>"))); // the memo, links gone, texts kept
+
+        const QStringList wiki = wikiTableLines(m_db, "LOCAL_9", table);
+        for (const QString &line : wiki)
+            QVERIFY2(!line.contains(QLatin1String("<a"), Qt::CaseInsensitive) && !line.contains(QLatin1String("<script")), qPrintable(line));
+    }
+
     void pageFileNamesStayInTheWorkFolder_data()
     {
         QTest::addColumn<QString>("table");
@@ -450,6 +537,10 @@ private slots:
         QTest::newRow("climbing out") << "../../etc/x" << "LOCAL_1_.._.._etc_x.html";
         QTest::newRow("back slashes") << "..\\x" << "LOCAL_1_.._x.html";
         QTest::newRow("quote breaking the link") << "a'b" << "LOCAL_1_a_b.html";
+        const QString longest = QString(255 - 18, QLatin1Char('A')); // "LOCAL_1_" + name + "_Full.html" = 255 bytes
+        QTest::newRow("longest name kept whole") << longest << "LOCAL_1_" + longest + ".html";
+        QTest::newRow("one more letter is cut and hashed")
+            << longest + "B" << "LOCAL_1_" + longest.left(255 - 18 - 17) + "~e912587ab157adfc.html";
     }
     void pageFileNamesStayInTheWorkFolder()
     {
@@ -457,6 +548,30 @@ private slots:
         QFETCH(QString, page);
         QCOMPARE(tablePageFileName("LOCAL_1", table), page);
         QCOMPARE(tableFullPageFileName("LOCAL_1", table), page.chopped(5) + "_Full.html");
+    }
+
+    // A table code too long for a file name still gets both its pages, under
+    // names within the limit that differ for two codes sharing their start.
+    void longTableCodeGetsItsPages_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("ASCII") << QString(300, QLatin1Char('T'));
+        QTest::newRow("Chinese, three bytes a letter") << QString(120, QChar(0x8868));
+    }
+    void longTableCodeGetsItsPages()
+    {
+        QFETCH(QString, table);
+        exec(QStringLiteral("INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES ('LOCAL_L',?,'长表')"), {table});
+        addColumn("LOCAL_L", table, "C1", "列", "int", "", "0", {}, {}, {}, "0", 1);
+        QTemporaryDir work;
+        const QString shown = writeTablePages(m_db, work.path(), "LOCAL_L", table, context());
+        const QString full = work.path() + "/" + tableFullPageFileName("LOCAL_L", table);
+        QVERIFY(QFileInfo(full).fileName().toUtf8().size() <= 255);
+        const TablePages pages = buildTablePages(m_db, "LOCAL_L", table, context());
+        QCOMPARE(fileBytes(shown), gb18030(pages.page));
+        QCOMPARE(fileBytes(full), gb18030(pages.full));
+        QVERIFY(pages.page.contains("javascript:openwin('" + QFileInfo(full).fileName() + "'"));
+        QVERIFY(tablePageFileName("LOCAL_L", table + "X") != tablePageFileName("LOCAL_L", table + "Y"));
     }
 };
 

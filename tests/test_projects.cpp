@@ -290,7 +290,7 @@ private slots:
         QVERIFY(addProjectWithModel(3, "M3"));
         m_prompts.messageAnswers = {answer};
         QCOMPARE(TfrmProject::run(nullptr, 'D', "3"), deleted);
-        QCOMPARE(m_prompts.messages(), QStringList{kConfirmDelete});
+        QCOMPARE(m_prompts.messages(), QStringList{kConfirmDelete + "\nPM3"});
         QCOMPARE(m_prompts.shown.first().flags & msgbox::OkCancel, unsigned(msgbox::OkCancel));
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECT_INFO"), deleted ? 0 : 1);
         QCOMPARE(modelRows("TABLE_FIELDS", "M3"), deleted ? 0 : 3);

@@ -4,6 +4,7 @@
 
 #include "common/PubUtils.h"
 #include "common/apppaths.h"
+#include "common/htmlsanitize.h"
 #include "common/prompter.h"
 
 #include <QDir>
@@ -60,6 +61,9 @@ private slots:
     void textToHtml();
     void textToHtmlKeepTags_data();
     void textToHtmlKeepTags();
+    void escapeHtml();
+    void sanitizeHtml_data();
+    void sanitizeHtml();
 
     void sqlQuote_data();
     void sqlQuote();
@@ -638,6 +642,60 @@ void TestPubUtils::shellOpenLinkKeepsTargetAsGiven()
     const QString link = QStringLiteral(" https://example.org/download?v=1 ");
     shellOpenLink(link);
     QCOMPARE(m_prompter.openedTargets(), QStringList{link});
+}
+
+void TestPubUtils::escapeHtml()
+{
+    QCOMPARE(::escapeHtml(QStringLiteral("<a href=\"x\">&'A'")), QStringLiteral("&lt;a href=&quot;x&quot;&gt;&amp;'A'"));
+    QCOMPARE(::escapeHtml(QStringLiteral("用户表 USERS")), QStringLiteral("用户表 USERS"));
+}
+
+// Memos keep their formatting and lose everything that could act.
+void TestPubUtils::sanitizeHtml_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    auto same = [](const char *name, const QString &html) { QTest::newRow(name) << html << html; };
+    same("plain text", QStringLiteral("下单用户 见USERS表"));
+    same("textToHtmlKeepTags output", QStringLiteral("<span>\r\n<b>启用</b>或停用&amp;nbsp;<br>\r\n</span>\r\n"));
+    same("RTF converter output",
+         QStringLiteral("<P align=left><Font face=\"宋体\" size=1 color=#FF0000>主要&nbsp;<B>粗</B><I>斜</I><U>线</U><BR>\r\n</P>"));
+    same("table cells and harmless style", QStringLiteral("<table border=1><tr><td colspan=2 style=\"color:red\">x</td></tr></table>"));
+    same("web link", QStringLiteral("<a href=\"http://example.com/?a=1&amp;b=2\">w</a>"));
+    same("mail link", QStringLiteral("<a href=\"mailto:dba@example.com\">m</a>"));
+    same("web link carrying a command fragment", QStringLiteral("<a href=\"https://x/#command=delpdm&amp;PDMID=LOCAL_1\">w</a>"));
+
+    QTest::newRow("command link keeps its text") << "<a href=\"#command=delpdm&amp;PDMID=LOCAL_1\">x</a>" << "x";
+    QTest::newRow("project command link") << "<A HREF=\"#COMMAND=DELPROJECT&PROJECTID=1\">X</A>" << "X";
+    QTest::newRow("script link") << "<a href=\"javascript:openwin('/etc/passwd')\">x</a>" << "x";
+    QTest::newRow("script link behind character references") << "<a href=\"&#106;avascript&#58;x\">x</a>" << "x";
+    QTest::newRow("file link") << "<a href='file:///etc/passwd'>x</a>" << "x";
+    QTest::newRow("web link loses its other attributes")
+        << "<a target=_blank href=http://e.com onclick=\"x()\">w</a>" << "<a href=\"http://e.com\">w</a>";
+    QTest::newRow("link inside a dropped link") << "<a href=\"#x\"><a href=\"http://a\">y</a>z</a>" << "<a href=\"http://a\">y</a>z";
+    QTest::newRow("kept link left open is closed") << "<a href=http://a>y" << "<a href=\"http://a\">y</a>";
+    QTest::newRow("script with its content") << "a<script>alert(1)</script>b" << "ab";
+    QTest::newRow("unclosed script takes the rest") << "a<SCRIPT>alert(1)" << "a";
+    QTest::newRow("iframe and style with content") << "<iframe src=x>t</iframe><style>*{}</style>u" << "u";
+    QTest::newRow("image with handler") << "<img src=x onerror=alert(1)>t" << "t";
+    QTest::newRow("handlers on kept tags") << "<b onclick=\"x()\" ONMOUSEOVER=y>t</b>" << "<b>t</b>";
+    QTest::newRow("handler after a slash") << "<b/onclick=x>t</b>" << "<b>t</b>";
+    QTest::newRow("style loading an address") << "<span style=\"background:url(javascript:x)\">t</span>" << "<span>t</span>";
+    QTest::newRow("style covering the page") << "<div style=\"position:fixed;top:0\">t</div>" << "<div>t</div>";
+    QTest::newRow("style hiding an escape") << "<span style=\"a\\72 l(x)\">t</span>" << "<span>t</span>";
+    QTest::newRow("background image") << "<td background=\"file:///x.png\" align=left>t</td>" << "<td align=left>t</td>";
+    QTest::newRow("comment") << "a<!-- <a href=\"#command=x\">x</a> -->b" << "ab";
+    QTest::newRow("unknown tag keeps its text") << "<blink>t</blink><form action=x>f</form>" << "tf";
+    QTest::newRow("unterminated tag") << "a<b onclick=\"x" << "a";
+    QTest::newRow("stray signs escaped") << "a < b && c ; 1<2" << "a &lt; b &amp;&amp; c ; 1&lt;2";
+    QTest::newRow("quote inside a value") << "<font face='a\"b&c'>t</font>" << "<font face='a&quot;b&amp;c'>t</font>";
+}
+
+void TestPubUtils::sanitizeHtml()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    QCOMPARE(::sanitizeHtml(html), expected);
 }
 
 TABULORIX_TEST_MAIN(TestPubUtils)

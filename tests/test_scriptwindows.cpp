@@ -351,7 +351,7 @@ private slots:
         // A table page's link: one table, described as "tabledesc".
         scriptOfModal(&script, &dialect);
         bool cancel = false;
-        emit w->WebBrowser_pdm->beforeNavigate(QUrl("x.html#command=create_table&PDMID=SQL SERVER&TABLE_NAME=T2"),
+        emit w->WebBrowser_pdm->beforeNavigate(QStringLiteral("#command=create_table&PDMID=SQL SERVER&TABLE_NAME=T2"),
                                                &cancel);
         QCOMPARE(dialect, QStringLiteral("MICROSOFT SQL SERVER"));
         QVERIFY2(script.contains("'tabledesc',\n'user', @CmtT2, 'table', 'T2'"), qPrintable(script));
