@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <vector>
+
 using startup::cellStyle;
 using startup::rowStyle;
 
@@ -109,8 +111,8 @@ QString conver2SearchHtml(const QString &html, const QString &highlight)
         + QStringLiteral("</font>");
     // Positions where a match may start or end: outside tags and entities.
     const qsizetype n = html.size();
-    QList<bool> boundary(n + 1, true);
-    QList<bool> inTag(n, false);
+    std::vector<char> boundary(size_t(n) + 1, 1);
+    std::vector<char> inTag(size_t(n), 0);
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = html.at(i);
         if (c == QLatin1Char('<')) {
