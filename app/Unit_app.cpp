@@ -1,6 +1,6 @@
 #include "app/Unit_app.h"
 
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
 #include "common/PubUtils.h"

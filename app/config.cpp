@@ -1,6 +1,6 @@
 #include "app/config.h"
 
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "common/apppaths.h"
 #include "common/xmldoc.h"
 
@@ -149,15 +149,6 @@ void publish(const AppSettings &s)
 
 } // namespace
 
-QString makerUrl()
-{
-    QString url = settingsstore::value(QStringLiteral("maker_url")).trimmed();
-    if (url.isEmpty())
-        url = QUrl::fromLocalFile(apppaths::programDir() + QStringLiteral("help/")).toString(QUrl::FullyEncoded);
-    if (!url.endsWith(QLatin1Char('/')))
-        url += QLatin1Char('/');
-    return url;
-}
 
 AppSettings defaultSettings()
 {

@@ -11,6 +11,8 @@
 //   </dtl></config>
 // Element names are matched without regard to letter case; the document
 // element may have any name.
+#include "common/settingsstore.h" // makerUrl()
+
 #include <QString>
 #include <QStringList>
 
@@ -42,9 +44,6 @@ struct AppSettings {
     bool operator==(const AppSettings &) const = default;
 };
 
-// The maker's web folder, ending with '/': the stored setting "maker_url"
-// when it is set, else the file address of the program folder's help/ folder.
-QString makerUrl();
 
 // The values used when no settings document could be loaded.
 AppSettings defaultSettings();

@@ -1,3 +1,37 @@
-#include "app/appstart.h"
+#include "app/Unit_app.h"
+#include "app/singleinstance.h"
+#include "browser/pdm_main.h"
+#include "common/apppaths.h"
+#include "common/widgetprompter.h"
 
-int main(int argc, char **argv) { return runMainProgram(argc, argv); }
+#include <QApplication>
+
+// The main program: one instance per user, a usable program folder, then the main window.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tabulorix"));
+    QApplication::setOrganizationName(QStringLiteral("Tabulorix"));
+
+    SingleInstance instance(startup::singleInstanceName());
+    if (instance.claim() == SingleInstance::Raised)
+        return 0;
+
+    WidgetPrompter prompts;
+    setPrompter(&prompts);
+    if (!startup::prepareProgramFolder()) {
+        setPrompter(nullptr);
+        return 1;
+    }
+    QApplication::setApplicationDisplayName(appTitle());
+
+    int rc = 0;
+    {
+        Tfrmmain w;
+        QObject::connect(&instance, &SingleInstance::raiseRequested, &w, &Tfrmmain::raiseFromOtherInstance);
+        w.show();
+        rc = app.exec();
+    }
+    setPrompter(nullptr);
+    return rc;
+}

@@ -113,13 +113,6 @@ QString commandLink(const char *command, const QString &m, const char *caption)
 
 } // namespace
 
-QString readTargetDbType(const QString &path)
-{
-    ModelBuffer buf;
-    readXmlModel(path, buf, false);
-    return buf.targetDbType.isEmpty() ? QStringLiteral("ORACLE") : buf.targetDbType;
-}
-
 QString modelProjectName(const QSqlDatabase &db, const QString &modelId)
 {
     return queryScalar(db,

@@ -22,5 +22,3 @@ QString modelPageFileName(const QString &modelId);
 
 // Name of the project a model belongs to; empty when there is none.
 QString modelProjectName(const QSqlDatabase &db, const QString &modelId);
-// Database family named in a model file; "ORACLE" when the file cannot be read.
-QString readTargetDbType(const QString &path);

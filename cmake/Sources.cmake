@@ -12,7 +12,7 @@ set(CORE_SOURCES
   catalog/nativestmt.cpp
   catalog/transaction.cpp
   catalog/projectrow.cpp
-  app/settingsstore.cpp
+  common/settingsstore.cpp
   app/config.cpp
   app/Unit_app.cpp
   app/singleinstance.cpp
@@ -46,7 +46,6 @@ set(UI_SOURCES
   scripts/Unit_SQLORACLE.cpp
   browser/Unit_grp.cpp
   browser/Unit_TableFind.cpp
-  app/appstart.cpp
   update/updatewindow.cpp
 )
 

@@ -1,8 +1,8 @@
 #include "import/Unit_ImportPDM.h"
 
-#include "app/config.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
+#include "common/settingsstore.h"
 
 #include <QEvent>
 #include <QGroupBox>

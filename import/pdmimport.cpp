@@ -1,12 +1,12 @@
 #include "import/pdmimport.h"
 
-#include "app/config.h"
 #include "catalog/nativestmt.h"
 #include "catalog/projectrow.h"
 #include "catalog/transaction.h"
 #include "common/PubUtils.h"
 #include "common/apppaths.h"
 #include "common/prompter.h"
+#include "common/settingsstore.h"
 #include "import/datatypes.h"
 #include "import/pdmtext.h"
 #include "import/pdmxml.h"

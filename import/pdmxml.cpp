@@ -817,3 +817,10 @@ XmlModelRead readXmlModelBytes(const QByteArray &bytes, ModelBuffer &buf, bool c
     const XmlError err = XmlStream::parseBytes(bytes, h);
     return finish(h, err, startsWithXmlDeclaration(bytes.left(256)), buf);
 }
+
+QString readTargetDbType(const QString &path)
+{
+    ModelBuffer buf;
+    readXmlModel(path, buf, false);
+    return buf.targetDbType.isEmpty() ? QStringLiteral("ORACLE") : buf.targetDbType;
+}

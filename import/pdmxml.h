@@ -28,6 +28,9 @@ XmlModelRead readXmlModelStreaming(const QString &path, ModelBuffer &buf, const 
 // The same over bytes in memory (tests, fuzzing).
 XmlModelRead readXmlModelBytes(const QByteArray &bytes, ModelBuffer &buf, bool collect = true);
 
+// Database family named in a model file; "ORACLE" when the file cannot be read.
+QString readTargetDbType(const QString &path);
+
 // The database family from the value of the processing instruction that
 // follows the XML declaration: the first word of its Target, upper-cased;
 // "ORACLE" when it cannot be found.

@@ -1,8 +1,8 @@
 #include "scripts/scriptgen.h"
 
-#include "browser/modelpages.h"
-#include "import/pdmimport.h"
 #include "common/PubUtils.h"
+#include "import/pdmimport.h"
+#include "import/pdmxml.h"
 
 #include <QSqlQuery>
 #include <QVariant>

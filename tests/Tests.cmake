@@ -24,6 +24,16 @@ tabulorix_test(test_scriptwindows WIDGETS SOURCES test_scriptwindows.cpp)
 add_test(NAME core_links_no_widgets
   COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:tabulorix_core> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_core_no_widgets.cmake)
 
+# Folders include in one direction: the sources pass, and a catalog file that
+# includes a browser header is refused.
+add_test(NAME folders_include_in_one_direction
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/check_folder_direction.cmake)
+add_test(NAME folder_check_refuses_an_upward_include
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/fixtures/layering -P ${CMAKE_SOURCE_DIR}/cmake/check_folder_direction.cmake)
+set_tests_properties(folder_check_refuses_an_upward_include PROPERTIES
+  PASS_REGULAR_EXPRESSION "catalog/store.cpp includes browser/"
+  FAIL_REGULAR_EXPRESSION "browser/page.cpp includes")
+
 # These start the programs themselves.
 foreach(t test_cli test_singleinstance test_import)
   if(TARGET ${t})

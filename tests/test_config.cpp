@@ -3,7 +3,7 @@
 #include "testenv.h"
 
 #include "app/config.h"
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "common/xmldoc.h"
 
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "testenv.h"
 
 #include "app/Unit_app.h"
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "browser/pages.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"

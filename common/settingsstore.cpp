@@ -1,7 +1,10 @@
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
+
+#include "common/apppaths.h"
 
 #include <QDateTime>
 #include <QSettings>
+#include <QUrl>
 
 namespace settingsstore {
 
@@ -41,3 +44,13 @@ bool writeRunTimes()
 }
 
 } // namespace settingsstore
+
+QString makerUrl()
+{
+    QString url = settingsstore::value(QStringLiteral("maker_url")).trimmed();
+    if (url.isEmpty())
+        url = QUrl::fromLocalFile(apppaths::programDir() + QStringLiteral("help/")).toString(QUrl::FullyEncoded);
+    if (!url.endsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    return url;
+}

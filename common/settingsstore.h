@@ -16,3 +16,7 @@ bool setValue(const QString &key, const QString &value);
 // local time "yyyy-MM-dd hh:mm:ss". False when the store cannot be written.
 bool writeRunTimes();
 } // namespace settingsstore
+
+// The maker's web folder, ending with '/': the stored setting "maker_url"
+// when it is set, else the file address of the program folder's help/ folder.
+QString makerUrl();
