@@ -13,6 +13,8 @@ set(CORE_SOURCES
   catalog/transaction.cpp
   catalog/projectrow.cpp
   common/settingsstore.cpp
+  common/netfetch.cpp
+  common/xdgapps.cpp
   app/config.cpp
   app/Unit_app.cpp
   app/singleinstance.cpp

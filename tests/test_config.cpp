@@ -4,6 +4,7 @@
 
 #include "app/config.h"
 #include "common/settingsstore.h"
+#include "common/xdgapps.h"
 #include "common/xmldoc.h"
 
 #include <QDeadlineTimer>
