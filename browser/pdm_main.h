@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QSet>
 
+#include "browser/pagecommands.h"
 #include "browser/pages.h"
 #include "browser/projecttree.h"
 #include "browser/search.h"
@@ -199,6 +200,9 @@ private:
     void searchJob(struct JobContext &ctx);
     void exportJob(struct JobContext &ctx);
     void setupBrowsing();
+    // The commands of page links, by name.
+    void registerPageCommands();
+    PageCommandRouter m_pageCommands;
     void exportModel(const QString &modelId, const QString &extension);
     void fillSearchResults(const QList<SearchRow> &rows);
     QString m_searchText;
