@@ -33,6 +33,8 @@ class QWidget;
 
 class Tfrmmain : public QMainWindow {
     Q_OBJECT
+    // The search text table pages highlight, as the last search left it.
+    Q_PROPERTY(QString highlightText MEMBER highlightText)
 public:
     explicit Tfrmmain(QWidget *parent = nullptr);
     ~Tfrmmain() override;
@@ -97,7 +99,6 @@ public:
     QTimer *Timer1 = nullptr; // version check a few seconds after start
 
     // Tree and list operations.
-    void rebuildProjectTree();
     void applyProjectTree(const QList<ProjectNodeData> &projects);
     void fillDbSrcCombo(const QStringList &names);
     void setStatusText(const QString &text);
@@ -161,6 +162,8 @@ public:
     const ImportResult &lastImport() const { return m_lastImport; }
 
 public slots:
+    // Reads the project tree again from the catalog, keeping the selection where it still exists.
+    void rebuildProjectTree();
     // Model import, refresh, deletion and the import dialog.
     void pdm1Click();
     void readFile(const QString &path);
