@@ -534,7 +534,6 @@ private slots:
     void tablesWithUnusualCodesShowAndRunTheirPages()
     {
         auto w = openWindow();
-        const MainControls ui(w.get());
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
         const QString m1 = importModel("1", "one.pdm");
         const QString longCode = QString(300, QLatin1Char('L'));

@@ -194,13 +194,11 @@ private slots:
         QVERIFY(startup::prepareProgramFolder());
         {
             std::unique_ptr<Tfrmmain> w(openWindow());
-        const MainControls ui(w.get());
             QCOMPARE(m_prompts.messages(), QStringList{kModuleMessage});
             w->close();
         }
         {
             std::unique_ptr<Tfrmmain> w(openWindow());
-        const MainControls ui(w.get());
             QCOMPARE(m_prompts.messages(), QStringList{kModuleMessage});
             QCOMPARE(getColumnType(catalog::db(), "TABLE_FIELDS", "FILED_DESC"), 203);
             w->close();
@@ -459,7 +457,6 @@ private slots:
     {
         QFETCH(QString, trigger);
         std::unique_ptr<Tfrmmain> w(openWindow());
-        const MainControls ui(w.get());
         const QString work = apppaths::workDir();
         writeFile(work + "project_1.html", "x");
         writeFile(work + "Thumbs.db", "x");

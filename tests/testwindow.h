@@ -99,6 +99,15 @@ inline QTreeWidgetItem *treeNode(const QTreeWidget *tree, const QString &id)
     return nullptr;
 }
 
+// The row of a list whose first column reads text; null when none.
+inline QTreeWidgetItem *rowWithText(const QTreeWidget *list, const QString &text)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == text)
+            return list->topLevelItem(i);
+    return nullptr;
+}
+
 // Scrolls the item into view (opening its parents) and clicks its text.
 inline void clickItem(QTreeWidget *tree, QTreeWidgetItem *item, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
