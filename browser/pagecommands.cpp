@@ -65,3 +65,19 @@ QString linkValue(const QString &value)
     }
     return escapeHtml(out).replace(QLatin1Char('\''), QStringLiteral("&#39;"));
 }
+
+void PageCommandRouter::add(const QString &name, Handler handler)
+{
+    m_handlers.insert(name.toCaseFolded(), std::move(handler));
+}
+
+bool PageCommandRouter::run(const PageCommand &cmd, QObject *source) const
+{
+    if (cmd.command.isEmpty())
+        return false;
+    const auto it = m_handlers.constFind(cmd.command.toCaseFolded());
+    if (it == m_handlers.constEnd() || !*it)
+        return false;
+    (*it)(cmd, source);
+    return true;
+}

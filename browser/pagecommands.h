@@ -1,7 +1,12 @@
 #pragma once
 // The links of the generated pages carry their actions in the address
 // fragment ("#command=refresh&PDMID=LOCAL_1"); this reads them.
+#include <QHash>
 #include <QString>
+
+#include <functional>
+
+class QObject;
 
 struct PageCommand {
     QString command;   // as written; compare upper-cased
@@ -29,3 +34,20 @@ PageCommand parsePageCommand(const QString &commandText);
 // double or single quotes. Links are read back without decoding, so a name
 // holding one of those four characters never turns into another command.
 QString linkValue(const QString &value);
+
+// Maps the command names of page links to the handlers the window registers.
+// Names are matched without letter case; a command nobody registered, or a
+// link without a command, does nothing.
+class PageCommandRouter {
+public:
+    // source: the view the link was followed in (may be null).
+    using Handler = std::function<void(const PageCommand &cmd, QObject *source)>;
+
+    // Registers the handler of a command name; a later one for the same name replaces it.
+    void add(const QString &name, Handler handler);
+    // Runs the handler of cmd's command; false when there is none.
+    bool run(const PageCommand &cmd, QObject *source = nullptr) const;
+
+private:
+    QHash<QString, Handler> m_handlers; // by case-folded name
+};

@@ -125,6 +125,7 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
     registerJob(JobInitLoad, [this](JobContext &ctx) { FormInitLoad(ctx); });
     registerJob(JobImport, [this](JobContext &ctx) { importJob(ctx); });
     setupBrowsing();
+    registerPageCommands();
     connect(pdm1, &QAction::triggered, this, &Tfrmmain::pdm1Click);
     connect(pdm2, &QAction::triggered, this, &Tfrmmain::pdm2Click);
     connect(btn_pdm_open, &QToolButton::clicked, this, &Tfrmmain::btn_pdm_openClick);
@@ -829,38 +830,42 @@ void Tfrmmain::runPageCommand(HtmlView *view, const QString &commandText)
             c.tableName = tableName;
         }
     }
-    if (c.is("field_dtl")) {
-        appMessageBox(c.fieldName, msgbox::Ok);
-    } else if (c.is("dir")) {
-        openDir(c.pdmId);
-    } else if (c.is("refresh")) {
-        popReInputClick();
-    } else if (c.is("delpdm")) {
+    m_pageCommands.run(c, view);
+}
+
+void Tfrmmain::registerPageCommands()
+{
+    auto add = [this](const char *name, PageCommandRouter::Handler handler) {
+        m_pageCommands.add(QString::fromLatin1(name), std::move(handler));
+    };
+    add("field_dtl", [](const PageCommand &c, QObject *) { appMessageBox(c.fieldName, msgbox::Ok); });
+    add("dir", [this](const PageCommand &c, QObject *) { openDir(c.pdmId); });
+    add("refresh", [this](const PageCommand &, QObject *) { popReInputClick(); });
+    add("delpdm", [this](const PageCommand &c, QObject *) {
         if (!confirmModelDelete(c.pdmId))
             return;
         deletePdm(catalog::db(), c.pdmId);
         rebuildProjectTree();
         WebBrowser_pdm->setBody(QString());
-    } else if (c.is("2html")) {
-        pdm2html(c.pdmId);
-    } else if (c.is("2doc")) {
-        pdm2doc(c.pdmId);
-    } else if (c.is("CREATE_WIKI")) {
-        exportWikiTable(c.pdmId, c.tableName);
-    } else if (c.is("editproject")) {
-        editProject(c.projectId);
-    } else if (c.is("delproject")) {
-        removeProject(c.projectId);
-    } else if (c.is("full")) {
+    });
+    add("2html", [this](const PageCommand &c, QObject *) { pdm2html(c.pdmId); });
+    add("2doc", [this](const PageCommand &c, QObject *) { pdm2doc(c.pdmId); });
+    add("CREATE_WIKI", [this](const PageCommand &c, QObject *) { exportWikiTable(c.pdmId, c.tableName); });
+    add("editproject", [this](const PageCommand &c, QObject *) { editProject(c.projectId); });
+    add("delproject", [this](const PageCommand &c, QObject *) { removeProject(c.projectId); });
+    add("full", [](const PageCommand &, QObject *source) {
+        auto *view = qobject_cast<HtmlView *>(source);
         appMessageBox(view ? view->currentAddress() : QString(), msgbox::Ok);
-    } else if (c.is("create_table")) {
+    });
+    add("create_table", [this](const PageCommand &c, QObject *) {
         TfrmSQL w({{c.pdmId, c.tableName, QStringLiteral("tabledesc")}}, this);
         w.exec();
-    } else if (c.is("view_table") || c.is("compair_table") || c.is("tool") || c.is("coder")
-               || c.is("powerdesigner")) {
-        // Their windows come with later versions.
-        appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
-    }
+    });
+    // Their windows come with later versions.
+    for (const char *later : {"view_table", "compair_table", "tool", "coder", "powerdesigner"})
+        add(later, [](const PageCommand &, QObject *) {
+            appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
+        });
 }
 
 void Tfrmmain::openDir(const QString &modelId)

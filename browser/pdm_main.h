@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QSet>
 
+#include "browser/pagecommands.h"
 #include "browser/pages.h"
 #include "browser/projecttree.h"
 #include "browser/search.h"
@@ -32,6 +33,8 @@ class QWidget;
 
 class Tfrmmain : public QMainWindow {
     Q_OBJECT
+    // The search text table pages highlight, as the last search left it.
+    Q_PROPERTY(QString highlightText MEMBER highlightText)
 public:
     explicit Tfrmmain(QWidget *parent = nullptr);
     ~Tfrmmain() override;
@@ -96,7 +99,6 @@ public:
     QTimer *Timer1 = nullptr; // version check a few seconds after start
 
     // Tree and list operations.
-    void rebuildProjectTree();
     void applyProjectTree(const QList<ProjectNodeData> &projects);
     void fillDbSrcCombo(const QStringList &names);
     void setStatusText(const QString &text);
@@ -160,6 +162,8 @@ public:
     const ImportResult &lastImport() const { return m_lastImport; }
 
 public slots:
+    // Reads the project tree again from the catalog, keeping the selection where it still exists.
+    void rebuildProjectTree();
     // Model import, refresh, deletion and the import dialog.
     void pdm1Click();
     void readFile(const QString &path);
@@ -199,6 +203,9 @@ private:
     void searchJob(struct JobContext &ctx);
     void exportJob(struct JobContext &ctx);
     void setupBrowsing();
+    // The commands of page links, by name.
+    void registerPageCommands();
+    PageCommandRouter m_pageCommands;
     void exportModel(const QString &modelId, const QString &extension);
     void fillSearchResults(const QList<SearchRow> &rows);
     QString m_searchText;

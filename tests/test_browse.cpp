@@ -67,43 +67,38 @@ class TestBrowse : public QObject {
         return writepdminfo(catalog::db(), req).modelId;
     }
 
-    QTreeWidgetItem *findNode(Tfrmmain *w, const QString &id)
+    QTreeWidgetItem *findNode(Tfrmmain *w, const QString &id) { return treeNode(widget<QTreeWidget>(w, "Rtreegrps"), id); }
+
+    // Selects the node with this id by a click on it.
+    void selectNode(Tfrmmain *w, const QString &id)
     {
-        QList<QTreeWidgetItem *> todo;
-        for (int i = 0; i < w->Rtreegrps->topLevelItemCount(); ++i)
-            todo << w->Rtreegrps->topLevelItem(i);
-        while (!todo.isEmpty()) {
-            QTreeWidgetItem *n = todo.takeFirst();
-            if (n->data(0, Qt::UserRole).toString() == id)
-                return n;
-            for (int i = 0; i < n->childCount(); ++i)
-                todo << n->child(i);
-        }
-        return nullptr;
+        QTreeWidgetItem *node = findNode(w, id);
+        QVERIFY2(node, qPrintable(id));
+        clickItem(widget<QTreeWidget>(w, "Rtreegrps"), node);
     }
 
     QTreeWidgetItem *listRow(Tfrmmain *w, const QString &table)
     {
-        for (int i = 0; i < w->RzListView_PdmDtl->topLevelItemCount(); ++i)
-            if (w->RzListView_PdmDtl->topLevelItem(i)->text(0) == table)
-                return w->RzListView_PdmDtl->topLevelItem(i);
+        auto *list = widget<QTreeWidget>(w, "RzListView_PdmDtl");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == table)
+                return list->topLevelItem(i);
         return nullptr;
     }
 
     // The view of the active table tab.
     HtmlView *tabView(Tfrmmain *w)
     {
-        QWidget *tab = w->PageControl_favor->currentWidget();
+        QWidget *tab = widget<QTabWidget>(w, "PageControl_favor")->currentWidget();
         return tab ? tab->findChild<HtmlView *>() : nullptr;
     }
 
+    // A plain click on the table's row: it alone is selected, and its tab opens.
     void clickRow(Tfrmmain *w, const QString &table)
     {
         QTreeWidgetItem *it = listRow(w, table);
         QVERIFY2(it, qPrintable(table));
-        w->RzListView_PdmDtl->clearSelection();
-        it->setSelected(true);
-        emit w->RzListView_PdmDtl->itemClicked(it, 0);
+        clickItem(widget<QTreeWidget>(w, "RzListView_PdmDtl"), it);
     }
 
 private slots:
@@ -131,27 +126,28 @@ private slots:
     void modelAndProjectPagesAndTableTabs()
     {
         auto w = openWindow();
+        const MainControls ui(w.get());
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
         const QString m1 = importModel("1", "one.pdm");
         const QString m2 = importModel("1", "two.pdm");
-        w->rebuildProjectTree();
+        reloadProjectTree(w.get());
 
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), "1"));
-        QCOMPARE(w->WebBrowser_project->currentAddress(), apppaths::workDir() + "project_1.html");
-        QVERIFY(w->WebBrowser_project->toPlainText().contains(QStringLiteral("项目信息")));
-        QCOMPARE(w->PageControlMain->currentWidget(), w->tabSheetProject);
+        selectNode(w.get(), "1");
+        QCOMPARE(ui.WebBrowser_project->currentAddress(), apppaths::workDir() + "project_1.html");
+        QVERIFY(ui.WebBrowser_project->toPlainText().contains(QStringLiteral("项目信息")));
+        QCOMPARE(ui.PageControlMain->currentWidget(), ui.tabSheetProject);
 
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), m1));
-        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计4个表"));
-        QCOMPARE(w->WebBrowser_pdm->currentAddress(), apppaths::workDir() + "pdm_" + m1 + ".html");
-        QVERIFY(w->WebBrowser_pdm->toPlainText().contains(QStringLiteral("模块列表")));
-        QVERIFY(w->WebBrowser_pdm->toPlainText().contains(QStringLiteral("销售-Orders")));
+        selectNode(w.get(), m1);
+        QCOMPARE(ui.StatusPanel0->text(), QStringLiteral("总计4个表"));
+        QCOMPARE(ui.WebBrowser_pdm->currentAddress(), apppaths::workDir() + "pdm_" + m1 + ".html");
+        QVERIFY(ui.WebBrowser_pdm->toPlainText().contains(QStringLiteral("模块列表")));
+        QVERIFY(ui.WebBrowser_pdm->toPlainText().contains(QStringLiteral("销售-Orders")));
 
         // A table opens in a tab of its own, written as two page files.
         clickRow(w.get(), "ORDERS");
-        QCOMPARE(w->PageControl_favor->count(), 1);
-        QCOMPARE(w->PageControl_favor->tabText(0), QStringLiteral("ORDERS"));
-        QCOMPARE(w->PageControlMain->currentWidget(), w->tabSheetTables);
+        QCOMPARE(ui.PageControl_favor->count(), 1);
+        QCOMPARE(ui.PageControl_favor->tabText(0), QStringLiteral("ORDERS"));
+        QCOMPARE(ui.PageControlMain->currentWidget(), ui.tabSheetTables);
         const QString page = apppaths::workDir() + m1 + "_ORDERS.html";
         QVERIFY(QFileInfo::exists(page));
         QVERIFY(QFileInfo::exists(apppaths::workDir() + m1 + "_ORDERS_Full.html"));
@@ -162,64 +158,66 @@ private slots:
         marker.write("kept");
         marker.close();
         clickRow(w.get(), "CUSTOMER");
-        QCOMPARE(w->PageControl_favor->count(), 2);
+        QCOMPARE(ui.PageControl_favor->count(), 2);
         clickRow(w.get(), "ORDERS");
-        QCOMPARE(w->PageControl_favor->count(), 2);
-        QCOMPARE(w->PageControl_favor->currentIndex(), 0);
+        QCOMPARE(ui.PageControl_favor->count(), 2);
+        QCOMPARE(ui.PageControl_favor->currentIndex(), 0);
         QCOMPARE(readAll(page), QByteArray("kept"));
 
         // The same table of another model gets a tab of its own.
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), m2));
+        selectNode(w.get(), m2);
         clickRow(w.get(), "ORDERS");
-        QCOMPARE(w->PageControl_favor->count(), 3);
-        QCOMPARE(w->PageControl_favor->tabText(2), QStringLiteral("ORDERS"));
+        QCOMPARE(ui.PageControl_favor->count(), 3);
+        QCOMPARE(ui.PageControl_favor->tabText(2), QStringLiteral("ORDERS"));
 
         // Closing: the active tab, then all.
-        w->N24->trigger();
-        QCOMPARE(w->PageControl_favor->count(), 2);
-        w->N25->trigger();
-        QCOMPARE(w->PageControl_favor->count(), 0);
+        action(w.get(), "N24")->trigger();
+        QCOMPARE(ui.PageControl_favor->count(), 2);
+        action(w.get(), "N25")->trigger();
+        QCOMPARE(ui.PageControl_favor->count(), 0);
 
         // A diagram lists only its tables and leaves the model page as it was.
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), m1));
-        const QString modelPage = w->WebBrowser_pdm->currentAddress();
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), "SALES-ORDERS_D"));
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 1);
-        QCOMPARE(w->WebBrowser_pdm->currentAddress(), modelPage);
+        selectNode(w.get(), m1);
+        const QString modelPage = ui.WebBrowser_pdm->currentAddress();
+        selectNode(w.get(), "SALES-ORDERS_D");
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItemCount(), 1);
+        QCOMPARE(ui.WebBrowser_pdm->currentAddress(), modelPage);
     }
 
     void listKeysAndMenu()
     {
         auto w = openWindow();
+        const MainControls ui(w.get());
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
         const QString m1 = importModel("1", "one.pdm");
-        w->rebuildProjectTree();
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), m1));
-        w->PopSQLPopup();
-        QVERIFY(w->NBrowseData->isEnabled());
+        reloadProjectTree(w.get());
+        selectNode(w.get(), m1);
+        openContextMenu(ui.RzListView_PdmDtl->viewport(), QPoint(5, 5));
+        QVERIFY(action(w.get(), "NBrowseData")->isEnabled());
 
         // Ctrl+A selects every row and shows the overview of the selection, in list order.
-        QTest::keyClick(w->RzListView_PdmDtl, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(w->RzListView_PdmDtl->selectedItems().size(), 4);
-        QCOMPARE(w->PageControlMain->currentWidget(), w->TabSheetPdm);
-        const QString overview = w->WebBrowser_pdm->toPlainText();
+        QTest::keyClick(ui.RzListView_PdmDtl, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(ui.RzListView_PdmDtl->selectedItems().size(), 4);
+        QCOMPARE(ui.PageControlMain->currentWidget(), ui.TabSheetPdm);
+        const QString overview = ui.WebBrowser_pdm->toPlainText();
         QVERIFY(overview.contains(QStringLiteral("您选择的表清单:")));
         QVERIFY(overview.indexOf("CUSTOMER") < overview.indexOf("T_LONG"));
-        w->PopSQLPopup();
-        QVERIFY(!w->NBrowseData->isEnabled());
-        QVERIFY(w->SQL1->isEnabled() && w->N27->isEnabled() && w->N28->isEnabled());
+        openContextMenu(ui.RzListView_PdmDtl->viewport(), QPoint(5, 5));
+        QVERIFY(!action(w.get(), "NBrowseData")->isEnabled());
+        QVERIFY(action(w.get(), "SQL1")->isEnabled() && action(w.get(), "N27")->isEnabled() && action(w.get(), "N28")->isEnabled());
 
         // Enter opens the selected table.
-        w->RzListView_PdmDtl->clearSelection();
-        listRow(w.get(), "T_199")->setSelected(true);
-        QTest::keyClick(w->RzListView_PdmDtl, Qt::Key_Return);
-        QCOMPARE(w->PageControl_favor->count(), 1);
-        QCOMPARE(w->PageControl_favor->tabText(0), QStringLiteral("T_199"));
+        // Typing a name's start selects that row alone.
+        QTest::keyClicks(ui.RzListView_PdmDtl, "T_1");
+        QCOMPARE(ui.RzListView_PdmDtl->selectedItems(), QList<QTreeWidgetItem *>{listRow(w.get(), "T_199")});
+        QTest::keyClick(ui.RzListView_PdmDtl, Qt::Key_Return);
+        QCOMPARE(ui.PageControl_favor->count(), 1);
+        QCOMPARE(ui.PageControl_favor->tabText(0), QStringLiteral("T_199"));
 
         // Double click without a data source asks for one.
-        w->RzListView_PdmDtlDblClick();
+        doubleClickItem(ui.RzListView_PdmDtl, listRow(w.get(), "T_199"));
         QCOMPARE(m_prompts.messages().last(), QStringLiteral("请您选择数据源,如果没有设置请进行设置!"));
-        w->comboDB->hidePopup();
+        ui.comboDB->hidePopup();
 
         // Ctrl+F opens the locate dialog; Enter in it opens the located table.
         QTimer::singleShot(100, [] {
@@ -232,68 +230,69 @@ private slots:
                 }
             }
         });
-        QTest::keyClick(w->RzListView_PdmDtl, Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(w->RzListView_PdmDtl->selectedItems().size(), 1);
-        QCOMPARE(w->RzListView_PdmDtl->selectedItems().first()->text(0), QStringLiteral("CUSTOMER"));
-        QCOMPARE(w->PageControl_favor->tabText(w->PageControl_favor->currentIndex()), QStringLiteral("CUSTOMER"));
+        QTest::keyClick(ui.RzListView_PdmDtl, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(ui.RzListView_PdmDtl->selectedItems().size(), 1);
+        QCOMPARE(ui.RzListView_PdmDtl->selectedItems().first()->text(0), QStringLiteral("CUSTOMER"));
+        QCOMPARE(ui.PageControl_favor->tabText(ui.PageControl_favor->currentIndex()), QStringLiteral("CUSTOMER"));
     }
 
     void searchFindsTablesAndHighlightsNewTabs()
     {
         auto w = openWindow();
+        const MainControls ui(w.get());
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (2, 'P2')");
         const QString m1 = importModel("1", "one.pdm");
         const QString m2 = importModel("2", "two.pdm");
-        w->rebuildProjectTree();
+        reloadProjectTree(w.get());
 
         // An open tab keeps its page; tabs opened after the search are highlighted.
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), m1));
+        selectNode(w.get(), m1);
         clickRow(w.get(), "CUSTOMER");
         const QString before = QString::fromLatin1(readAll(apppaths::workDir() + m1 + "_CUSTOMER.html").toHex());
 
-        w->searchKey->setText("cust");
-        QCOMPARE(w->searchKey->text(), QStringLiteral("cust")); // typing upper-cases; set text keeps it
-        w->CheckBoxTableName->setChecked(true);
-        w->CheckBoxAll->setChecked(true);
-        w->btnSearch->click();
-        QCOMPARE(w->Rtreegrps->currentItem(), nullptr);
-        QCOMPARE(w->RzListView_PdmDtl->columnCount(), 4);
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 2);
-        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计查询到2个结果!"));
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItem(0)->text(3), QStringLiteral("one.pdm"));
-        QCOMPARE(w->highlightText, QStringLiteral("cust"));
+        ui.searchKey->setText("cust");
+        QCOMPARE(ui.searchKey->text(), QStringLiteral("cust")); // typing upper-cases; set text keeps it
+        setChecked(ui.CheckBoxTableName, true);
+        setChecked(ui.CheckBoxAll, true);
+        QTest::mouseClick(ui.btnSearch, Qt::LeftButton);
+        QCOMPARE(ui.Rtreegrps->currentItem(), nullptr);
+        QCOMPARE(ui.RzListView_PdmDtl->columnCount(), 4);
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItemCount(), 2);
+        QCOMPARE(ui.StatusPanel0->text(), QStringLiteral("总计查询到2个结果!"));
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItem(0)->text(3), QStringLiteral("one.pdm"));
+        QCOMPARE(w->property("highlightText").toString(), QStringLiteral("cust"));
         QCOMPARE(QString::fromLatin1(readAll(apppaths::workDir() + m1 + "_CUSTOMER.html").toHex()), before);
 
         // Column search in one project's scope.
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), "2"));
-        w->CheckBoxAll->setChecked(false);
-        w->CheckBoxFieldName->setChecked(true);
-        w->searchKey->setText("ORDER_NO");
-        w->btnSearch->click();
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 1);
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItem(0)->data(0, Qt::UserRole).toString(), m2);
+        selectNode(w.get(), "2");
+        setChecked(ui.CheckBoxAll, false);
+        setChecked(ui.CheckBoxFieldName, true);
+        typeText(ui.searchKey, "ORDER_NO");
+        QTest::mouseClick(ui.btnSearch, Qt::LeftButton);
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItemCount(), 1);
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItem(0)->data(0, Qt::UserRole).toString(), m2);
         clickRow(w.get(), "ORDERS");
         QVERIFY(readAll(apppaths::workDir() + m2 + "_ORDERS.html").contains("BACKGROUND-COLOR: #0a246a"));
 
         // Nothing found: the four columns stay, and the count says 0. Enter on the button searches.
-        w->searchKey->setText("NO'SUCH");
-        QTest::keyClick(w->btnSearch, Qt::Key_Return);
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 0);
-        QCOMPARE(w->RzListView_PdmDtl->columnCount(), 4);
-        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计查询到0个结果!"));
+        typeText(ui.searchKey, "NO'SUCH");
+        QTest::keyClick(ui.btnSearch, Qt::Key_Return);
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItemCount(), 0);
+        QCOMPARE(ui.RzListView_PdmDtl->columnCount(), 4);
+        QCOMPARE(ui.StatusPanel0->text(), QStringLiteral("总计查询到0个结果!"));
 
         // An empty search text is refused.
-        w->searchKey->clear();
-        w->btnSearch->click();
+        typeText(ui.searchKey, QString());
+        QTest::mouseClick(ui.btnSearch, Qt::LeftButton);
         QCOMPARE(m_prompts.messages().last(), QStringLiteral("请您输入查询条件!"));
 
         // Suggestions start at three bytes.
-        w->searchKey->setText("OR");
-        QVERIFY(w->ListPop->isHidden());
-        w->searchKey->setText("ORD");
-        QVERIFY(w->ListPop->isVisible());
-        QCOMPARE(w->ListPop->item(0)->text(), QStringLiteral("ORDERS"));
+        typeText(ui.searchKey, "OR");
+        QVERIFY(ui.ListPop->isHidden());
+        typeText(ui.searchKey, "ORD");
+        QVERIFY(ui.ListPop->isVisible());
+        QCOMPARE(ui.ListPop->item(0)->text(), QStringLiteral("ORDERS"));
     }
 
     void searchTellsCatalogErrors_data()
@@ -311,65 +310,67 @@ private slots:
         QFETCH(bool, columns);
         QFETCH(QString, damage);
         auto w = openWindow();
+        const MainControls ui(w.get());
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
         importModel("1", "one.pdm");
-        w->rebuildProjectTree();
-        w->CheckBoxAll->setChecked(true);
-        (columns ? w->CheckBoxFieldName : w->CheckBoxTableName)->setChecked(true);
-        w->searchKey->setText(columns ? "ORDER_NO" : "CUST");
-        w->btnSearch->click();
-        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计查询到1个结果!"));
+        reloadProjectTree(w.get());
+        setChecked(ui.CheckBoxAll, true);
+        setChecked(columns ? ui.CheckBoxFieldName : ui.CheckBoxTableName, true);
+        typeText(ui.searchKey, columns ? "ORDER_NO" : "CUST");
+        QTest::mouseClick(ui.btnSearch, Qt::LeftButton);
+        QCOMPARE(ui.StatusPanel0->text(), QStringLiteral("总计查询到1个结果!"));
 
         QSqlQuery q(catalog::db());
         QVERIFY2(q.exec(damage), qPrintable(q.lastError().text()));
         m_prompts.shown.clear();
-        w->btnSearch->click();
+        QTest::mouseClick(ui.btnSearch, Qt::LeftButton);
         // A failed search says so; it is not "nothing found", and the list keeps what it showed.
         QCOMPARE(m_prompts.messages().size(), 1);
         QVERIFY(m_prompts.messages().first().startsWith(QStringLiteral("查询失败")));
-        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("查询失败"));
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 1);
+        QCOMPARE(ui.StatusPanel0->text(), QStringLiteral("查询失败"));
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItemCount(), 1);
     }
 
     void diagramSearchCoversItsModelAndLinksRunCommands()
     {
         auto w = openWindow();
+        const MainControls ui(w.get());
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
         const QString m1 = importModel("1", "one.pdm");
         const QString m2 = importModel("1", "two.pdm");
-        w->rebuildProjectTree();
+        reloadProjectTree(w.get());
         // CUSTOMER is not on the diagram, but the diagram searches its whole model.
         QTreeWidgetItem *diagram = findNode(w.get(), m1)->child(1);
         QCOMPARE(diagram->data(0, Qt::UserRole).toString(), QStringLiteral("SALES-ORDERS_D"));
-        w->Rtreegrps->setCurrentItem(diagram);
-        w->CheckBoxAll->setChecked(false);
-        w->CheckBoxTableName->setChecked(true);
-        w->searchKey->setText("CUSTOMER");
-        w->btnSearch->click();
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 1);
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItem(0)->data(0, Qt::UserRole).toString(), m1);
+        ui.Rtreegrps->setCurrentItem(diagram);
+        setChecked(ui.CheckBoxAll, false);
+        setChecked(ui.CheckBoxTableName, true);
+        typeText(ui.searchKey, "CUSTOMER");
+        QTest::mouseClick(ui.btnSearch, Qt::LeftButton);
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItemCount(), 1);
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItem(0)->data(0, Qt::UserRole).toString(), m1);
         QVERIFY(m1 != m2); // the other model's CUSTOMER is out of scope
 
         // Links are followed by clicking them in the view.
         m_prompts.shown.clear();
-        anchors::showLinks(w->WebBrowser_project, apppaths::workDir(), {"#command=full", "#command=delproject&projectid="});
-        const QString linksPage = w->WebBrowser_project->currentAddress();
-        QVERIFY(anchors::click(w->WebBrowser_project, "#command=full"));
+        anchors::showLinks(ui.WebBrowser_project, apppaths::workDir(), {"#command=full", "#command=delproject&projectid="});
+        const QString linksPage = ui.WebBrowser_project->currentAddress();
+        QVERIFY(anchors::click(ui.WebBrowser_project, "#command=full"));
         QCOMPARE(m_prompts.messages().last(), linksPage);
-        QVERIFY(anchors::click(w->WebBrowser_project, "#command=delproject&projectid="));
+        QVERIFY(anchors::click(ui.WebBrowser_project, "#command=delproject&projectid="));
         QCOMPARE(m_prompts.messages().last(), QStringLiteral("请您选择项目目录!"));
-        QCOMPARE(w->WebBrowser_project->currentAddress(), linksPage);
+        QCOMPARE(ui.WebBrowser_project->currentAddress(), linksPage);
 
         // The project page's own delete link asks first, naming the project.
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), "1"));
+        selectNode(w.get(), "1");
         m_prompts.messageAnswers = {msgbox::IdCancel};
-        QVERIFY(anchors::click(w->WebBrowser_project, "#command=delproject&projectid=1"));
+        QVERIFY(anchors::click(ui.WebBrowser_project, "#command=delproject&projectid=1"));
         QCOMPARE(m_prompts.messages().last(), QStringLiteral("确认要删除该项目目录吗?\nP1"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("2"));
         m_prompts.messageAnswers = {msgbox::IdOk};
-        QVERIFY(anchors::click(w->WebBrowser_project, "#command=delproject&projectid=1"));
+        QVERIFY(anchors::click(ui.WebBrowser_project, "#command=delproject&projectid=1"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("0"));
-        QCOMPARE(w->Rtreegrps->topLevelItemCount(), 0);
+        QCOMPARE(ui.Rtreegrps->topLevelItemCount(), 0);
     }
 
     // After a deletion leaves nothing selected, nothing on screen still shows the
@@ -384,35 +385,37 @@ private slots:
     {
         QFETCH(QString, command);
         auto w = openWindow();
+        const MainControls ui(w.get());
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (2, 'P2')");
         const QString m1 = importModel("1", "one.pdm");
         const QString m2 = importModel("2", "two.pdm");
-        w->rebuildProjectTree();
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), m2));
+        reloadProjectTree(w.get());
+        selectNode(w.get(), m2);
         clickRow(w.get(), "ORDERS");
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), m1));
+        selectNode(w.get(), m1);
         clickRow(w.get(), "CUSTOMER");
-        QCOMPARE(w->PageControl_favor->count(), 2);
+        QCOMPARE(ui.PageControl_favor->count(), 2);
         if (command == "delproject")
-            w->Rtreegrps->setCurrentItem(findNode(w.get(), "1"));
-        QVERIFY(w->btn_pdm_open->isEnabled());
+            selectNode(w.get(), "1");
+        QVERIFY(ui.btn_pdm_open->isEnabled());
 
         m_prompts.messageAnswers = {msgbox::IdOk};
-        w->runPageCommand(command == "delpdm" ? w->WebBrowser_pdm : w->WebBrowser_project,
-                          command == "delpdm" ? "command=delpdm&PDMID=" + m1 : QStringLiteral("command=delproject&projectid=1"));
+        // The page's own delete link.
+        QVERIFY(anchors::click(command == "delpdm" ? ui.WebBrowser_pdm : ui.WebBrowser_project,
+                               command == "delpdm" ? "#command=delpdm&PDMID=" + m1 : QStringLiteral("#command=delproject&projectid=1")));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO WHERE PDM_ID=?", {m1}), QStringLiteral("0"));
-        QCOMPARE(w->Rtreegrps->currentItem(), nullptr);
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 0);
-        QCOMPARE(w->StatusPanel0->text(), QString());
-        QCOMPARE(w->WebBrowser_pdm->toPlainText(), QString());
-        QCOMPARE(w->WebBrowser_project->toPlainText(), QString());
-        QVERIFY(!w->btn_pdm_open->isEnabled());
-        QVERIFY(!w->btn_project_del->isEnabled());
-        QVERIFY(!w->popDel->isVisible());
+        QCOMPARE(ui.Rtreegrps->currentItem(), nullptr);
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItemCount(), 0);
+        QCOMPARE(ui.StatusPanel0->text(), QString());
+        QCOMPARE(ui.WebBrowser_pdm->toPlainText(), QString());
+        QCOMPARE(ui.WebBrowser_project->toPlainText(), QString());
+        QVERIFY(!ui.btn_pdm_open->isEnabled());
+        QVERIFY(!ui.btn_project_del->isEnabled());
+        QVERIFY(!action(w.get(), "popDel")->isVisible());
         // Only the other model's tab stays.
-        QCOMPARE(w->PageControl_favor->count(), 1);
-        QCOMPARE(w->PageControl_favor->tabText(0), QStringLiteral("ORDERS"));
+        QCOMPARE(ui.PageControl_favor->count(), 1);
+        QCOMPARE(ui.PageControl_favor->tabText(0), QStringLiteral("ORDERS"));
     }
 
     // A model whose texts carry command links, scripts and event handlers in
@@ -424,13 +427,14 @@ private slots:
     void modelTextsNeverAct()
     {
         auto w = openWindow();
+        const MainControls ui(w.get());
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
         const QString other = importModel("1", "other.pdm");
         const QString hostile = importModel("1", "hostile.pdm", "pdm/hostile.pdm");
         QCOMPARE(other, QStringLiteral("LOCAL_1")); // the model the links aim at
         const QString otherTables = queryScalar(catalog::db(), "SELECT count(*) FROM TABLE_INFO WHERE PDM_ID='LOCAL_1'");
         QCOMPARE(otherTables, QStringLiteral("4"));
-        w->rebuildProjectTree();
+        reloadProjectTree(w.get());
         m_prompts.shown.clear();
 
         QStringList markers;
@@ -448,12 +452,12 @@ private slots:
             QCOMPARE(view->toPlainText(), text);
         };
 
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), "1"));
-        clickMarkers(w->WebBrowser_project);
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), hostile));
-        clickMarkers(w->WebBrowser_pdm);
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 1);
-        const QString table = w->RzListView_PdmDtl->topLevelItem(0)->text(0);
+        selectNode(w.get(), "1");
+        clickMarkers(ui.WebBrowser_project);
+        selectNode(w.get(), hostile);
+        clickMarkers(ui.WebBrowser_pdm);
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItemCount(), 1);
+        const QString table = ui.RzListView_PdmDtl->topLevelItem(0)->text(0);
         QCOMPARE(table, QStringLiteral("<A HREF=\"#COMMAND=DELPROJECT&PROJECTID=1\">X03</A>"));
 
         // The table's tab, its full-screen window and the selection overview.
@@ -472,15 +476,15 @@ private slots:
         QVERIFY(full);
         QVERIFY(full->toPlainText().contains("X12"));
         clickMarkers(full);
-        QTest::keyClick(w->RzListView_PdmDtl, Qt::Key_A, Qt::ControlModifier);
-        clickMarkers(w->WebBrowser_pdm);
+        QTest::keyClick(ui.RzListView_PdmDtl, Qt::Key_A, Qt::ControlModifier);
+        clickMarkers(ui.WebBrowser_pdm);
 
         // A search highlights what it found in a new tab; the texts stay inert.
-        w->N25->trigger();
-        w->CheckBoxAll->setChecked(true);
-        w->CheckBoxTableName->setChecked(true);
-        w->searchKey->setText("X0");
-        w->btnSearch->click();
+        action(w.get(), "N25")->trigger();
+        setChecked(ui.CheckBoxAll, true);
+        setChecked(ui.CheckBoxTableName, true);
+        typeText(ui.searchKey, "X0");
+        QTest::mouseClick(ui.btnSearch, Qt::LeftButton);
         clickRow(w.get(), table);
         QVERIFY(readAll(apppaths::workDir() + tablePageFileName(hostile, table)).contains("BACKGROUND-COLOR"));
         clickMarkers(tabView(w.get()));
@@ -500,7 +504,8 @@ private slots:
         const QString html = testenv::root() + "/hostile.html";
         QFile::remove(html);
         m_prompts.textAnswers = {html};
-        w->pdm2html(hostile);
+        selectNode(w.get(), hostile);
+        action(w.get(), "popExopotHtml")->trigger();
         const QString doc = QStringDecoder("GB18030").decode(readAll(html));
         for (const QString &m : std::as_const(markers))
             QVERIFY2(doc.contains(m), qPrintable(m));
@@ -538,8 +543,8 @@ private slots:
             QVERIFY(testenv::execSql(catalog::db(), "INSERT INTO TABLE_FIELDS (PDM_ID,TABLE_NAME,FIELD_NAME,FIELD_ORDER) VALUES (?,?,?,1)",
                                      {m1, t, "COL_OF_" + t.left(5)}));
         }
-        w->rebuildProjectTree();
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), m1));
+        reloadProjectTree(w.get());
+        selectNode(w.get(), m1);
 
         clickRow(w.get(), longCode);
         QVERIFY2(tabView(w.get())->toPlainText().contains("COL_OF_LLLLL"), qPrintable(tabView(w.get())->toPlainText().left(200)));
@@ -553,19 +558,26 @@ private slots:
     void exportWritesTheSameDocumentTwice()
     {
         auto w = openWindow();
+        const MainControls ui(w.get());
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
         const QString m1 = importModel("1", "one.pdm");
-        w->rebuildProjectTree();
-        w->highlightText = "ORDER";
+        reloadProjectTree(w.get());
+        // A search in the model's scope leaves its text highlighted; the export ignores it.
+        selectNode(w.get(), m1);
+        setChecked(ui.CheckBoxAll, false);
+        typeText(ui.searchKey, "ORDER");
+        QTest::mouseClick(ui.btnSearch, Qt::LeftButton);
+        QCOMPARE(w->property("highlightText").toString(), QStringLiteral("ORDER"));
+        m_prompts.shown.clear();
         const QString html = testenv::root() + "/export.html";
         const QString doc = testenv::root() + "/export.doc";
         QFile::remove(html);
         QFile::remove(doc);
         m_prompts.textAnswers = {html, doc};
-        w->pdm2html(m1);
+        action(w.get(), "popExopotHtml")->trigger();
         QCOMPARE(m_prompts.shown.first().title, QStringLiteral("导出为"));
         QCOMPARE(m_prompts.shown.first().initial, QStringLiteral("one.pdm.html"));
-        w->pdm2doc(m1);
+        action(w.get(), "popExopotWord")->trigger();
         const QByteArray a = readAll(html);
         QVERIFY(a.contains(QByteArray(QStringEncoder("GB18030").encode(QStringLiteral("[返回]")))));
         QVERIFY(!a.contains("BACKGROUND-COLOR"));
@@ -578,16 +590,17 @@ private slots:
         f.close();
         m_prompts.textAnswers = {html};
         m_prompts.messageAnswers = {msgbox::IdCancel};
-        w->pdm2html(m1);
+        action(w.get(), "popExopotHtml")->trigger();
         QCOMPARE(m_prompts.messages().last(), html + QStringLiteral("已经存在,确实要覆盖吗?"));
         QCOMPARE(readAll(html), QByteArray("old"));
         m_prompts.textAnswers = {html};
         m_prompts.messageAnswers = {msgbox::IdOk};
-        w->pdm2html(m1);
+        action(w.get(), "popExopotHtml")->trigger();
         QCOMPARE(readAll(html), a);
 
         // The wiki text goes beside the program and is opened: the table page's link.
-        w->Rtreegrps->setCurrentItem(findNode(w.get(), m1));
+        selectNode(w.get(), "1"); // the list shows the search's results until another node is chosen
+        selectNode(w.get(), m1);
         clickRow(w.get(), "CUSTOMER");
         QVERIFY(anchors::click(tabView(w.get()), "#command=CREATE_WIKI&PDMID=" + m1 + "&TABLE_NAME=CUSTOMER"));
         const QString wiki = apppaths::programFile("wiki.txt");

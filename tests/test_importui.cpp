@@ -118,36 +118,49 @@ class TestImportUi : public QObject {
         q.addBindValue(name);
         if (!q.exec())
             qWarning("cannot add the project");
-        w->rebuildProjectTree();
+        reloadProjectTree(w);
         QTreeWidgetItem *node = projectNode(w, QString::number(id));
-        w->Rtreegrps->setCurrentItem(node);
+        clickItem(widget<QTreeWidget>(w, "Rtreegrps"), node);
         return node;
     }
 
+    static QString nodeId(const QTreeWidgetItem *node) { return node ? node->data(0, Qt::UserRole).toString() : QString(); }
+
     static QTreeWidgetItem *projectNode(Tfrmmain *w, const QString &id)
     {
-        for (int i = 0; i < w->Rtreegrps->topLevelItemCount(); ++i)
-            if (w->nodeId(w->Rtreegrps->topLevelItem(i)) == id)
-                return w->Rtreegrps->topLevelItem(i);
+        auto *tree = widget<QTreeWidget>(w, "Rtreegrps");
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (nodeId(tree->topLevelItem(i)) == id)
+                return tree->topLevelItem(i);
         return nullptr;
     }
 
     static QTreeWidgetItem *modelNode(Tfrmmain *w, const QString &modelId)
     {
-        for (int i = 0; i < w->Rtreegrps->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *p = w->Rtreegrps->topLevelItem(i);
+        auto *tree = widget<QTreeWidget>(w, "Rtreegrps");
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *p = tree->topLevelItem(i);
             for (int k = 0; k < p->childCount(); ++k)
-                if (w->nodeId(p->child(k)) == modelId)
+                if (nodeId(p->child(k)) == modelId)
                     return p->child(k);
         }
         return nullptr;
+    }
+
+    // The project at or above the tree's current node; empty with none.
+    static QString selectedProjectId(Tfrmmain *w)
+    {
+        QTreeWidgetItem *node = widget<QTreeWidget>(w, "Rtreegrps")->currentItem();
+        while (node && node->parent())
+            node = node->parent();
+        return nodeId(node);
     }
 
     // Imports files through the menu entry, as chosen in one file dialog.
     void importFiles(Tfrmmain *w, const QStringList &paths)
     {
         m_prompts.fileAnswers << paths;
-        w->pdm1->trigger();
+        action(w, "pdm1")->trigger();
     }
 
 private slots:
@@ -203,18 +216,23 @@ private slots:
         QFETCH(bool, projectExists);
         QFETCH(bool, throughDialog);
         auto w = openWindow();
+        const MainControls ui(w.get());
         if (projectExists)
             addProject(w.get(), 1, "P");
-        w->Rtreegrps->setCurrentItem(nullptr);
+        // A search over all nodes leaves no node selected.
+        setChecked(ui.CheckBoxAll, true);
+        typeText(ui.searchKey, "NO_SUCH_TABLE");
+        QTest::mouseClick(ui.btnSearch, Qt::LeftButton);
+        QCOMPARE(ui.Rtreegrps->currentItem(), nullptr);
         m_prompts.fileAnswers << QStringList{modelFile("rules.pdm")};
         if (throughDialog) {
             onModal<TfrmImportPDM>([](TfrmImportPDM *d) {
                 d->btnFile->click();
                 d->btnClose->click();
             });
-            w->pdm2->trigger();
+            action(w.get(), "pdm2")->trigger();
         } else {
-            w->pdm1->trigger();
+            action(w.get(), "pdm1")->trigger();
         }
         QCOMPARE(m_prompts.messages(), QStringList{kChooseProject});
         QCOMPARE(int(m_prompts.shown.size()), 1); // no file dialog
@@ -232,6 +250,7 @@ private slots:
     {
         QFETCH(QStringList, files);
         auto w = openWindow();
+        const MainControls ui(w.get());
         addProject(w.get(), 1, "Other");
         addProject(w.get(), 2, "Sales");
         QStringList paths;
@@ -263,7 +282,7 @@ private slots:
         QCOMPARE(shownIds, ids);
         QCOMPARE(childIds(projectNode(w.get(), "1")), QStringList());
         QCOMPARE(modelNode(w.get(), ids.first())->text(0), files.first());
-        QTRY_COMPARE(w->StatusPanel0->text(), QStringLiteral("入库结束"));
+        QTRY_COMPARE(ui.StatusPanel0->text(), QStringLiteral("入库结束"));
     }
 
     void sameFileInTwoProjectsGivesTwoModels()
@@ -357,40 +376,43 @@ private slots:
         QFETCH(int, answer);
         const bool ok = answer == msgbox::IdOk;
         auto w = openWindow();
+        const MainControls ui(w.get());
         addProject(w.get(), 1, "P");
         importFiles(w.get(), {modelFile("rules.pdm")});
         const QString id = w->lastImport().modelId;
+        // Two of its tables open in tabs, the project page in front.
+        clickItem(ui.Rtreegrps, modelNode(w.get(), id));
+        clickItem(ui.RzListView_PdmDtl, rowWithText(ui.RzListView_PdmDtl, "ORDERS"));
+        clickItem(ui.RzListView_PdmDtl, rowWithText(ui.RzListView_PdmDtl, "CUSTOMER"));
+        clickTab(ui.PageControlMain, ui.tabSheetProject);
         QSqlQuery del(catalog::db());
         QVERIFY(del.exec("DELETE FROM TABLE_INFO"));
-        w->Rtreegrps->setCurrentItem(modelNode(w.get(), id));
-        w->PageControl_favor->addTab(new QWidget, "ORDERS");
-        w->PageControl_favor->addTab(new QWidget, "CUSTOMER");
-        w->PageControlMain->setCurrentIndex(0);
 
         m_prompts.shown.clear();
         m_prompts.messageAnswers << answer;
-        w->popReInput->trigger();
+        action(w.get(), "popReInput")->trigger();
         QCOMPARE(m_prompts.messages(), QStringList{"确认刷新重新入库吗?\nrules.pdm"});
         QCOMPARE(m_prompts.shown.last().title, QStringLiteral("提示"));
         QCOMPARE(m_prompts.shown.last().flags, unsigned(msgbox::OkCancel | msgbox::IconInformation));
         QCOMPARE(modelRows("TABLE_INFO", id), ok ? 4 : 0);
         QCOMPARE(modelCount(), 1);
-        QCOMPARE(w->PageControl_favor->count(), ok ? 0 : 2);
-        QCOMPARE(w->PageControlMain->currentWidget(), ok ? w->TabSheetPdm : w->tabSheetProject);
+        QCOMPARE(ui.PageControl_favor->count(), ok ? 0 : 2);
+        QCOMPARE(ui.PageControlMain->currentWidget(), ok ? ui.TabSheetPdm : ui.tabSheetProject);
     }
 
     void refreshRefusedForModelReadFromDatabase()
     {
         auto w = openWindow();
+        const MainControls ui(w.get());
         addProject(w.get(), 1, "P");
         QSqlQuery ins(catalog::db());
         QVERIFY(ins.exec("INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_1', 'prod', 1, NULL)"));
-        w->rebuildProjectTree();
+        reloadProjectTree(w.get());
         QTreeWidgetItem *node = modelNode(w.get(), "LOCAL_1");
         QVERIFY(node);
         QCOMPARE(node->data(0, Qt::UserRole + 1).toInt(), 12);
-        w->Rtreegrps->setCurrentItem(node);
-        w->popReInput->trigger();
+        clickItem(ui.Rtreegrps, node);
+        action(w.get(), "popReInput")->trigger();
         QCOMPARE(m_prompts.messages(), QStringList{"该字典从数据库直接读入，不能进行刷新。请重新导入!"});
         QVERIFY(queryScalar(catalog::db(), "SELECT TABULORIX_READ_DATE FROM PDM_INFO WHERE PDM_ID='LOCAL_1'").isEmpty());
     }
@@ -407,28 +429,29 @@ private slots:
         QFETCH(int, answer);
         const bool ok = answer == msgbox::IdOk;
         auto w = openWindow();
+        const MainControls ui(w.get());
         addProject(w.get(), 1, "P");
         const QString path = modelFile("rules.pdm");
         importFiles(w.get(), {path});
         const QString id = w->lastImport().modelId;
         for (const QString &t : kModelTables)
             QVERIFY2(modelRows(t, id) > 0, qPrintable(t));
-        w->Rtreegrps->setCurrentItem(modelNode(w.get(), id));
-        const int listed = w->RzListView_PdmDtl->topLevelItemCount();
+        clickItem(ui.Rtreegrps, modelNode(w.get(), id));
+        const int listed = ui.RzListView_PdmDtl->topLevelItemCount();
         QCOMPARE(listed, 4); // selecting the model listed its tables
 
         m_prompts.shown.clear();
         m_prompts.messageAnswers << answer;
-        w->popDel->trigger();
+        action(w.get(), "popDel")->trigger();
         QCOMPARE(m_prompts.messages(), QStringList{"该删除不会真正删除pdm文件,只会清除该pdm在数据中的信息,确认吗?\nrules.pdm"});
         QCOMPARE(m_prompts.shown.last().flags, unsigned(msgbox::OkCancel | msgbox::IconInformation));
         for (const QString &t : kModelTables)
             QVERIFY2((modelRows(t, id) == 0) == ok, qPrintable(t));
         QVERIFY(QFile::exists(path));
         QCOMPARE(childIds(projectNode(w.get(), "1")).size(), ok ? 0 : 1);
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), ok ? 0 : listed);
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItemCount(), ok ? 0 : listed);
         if (ok)
-            QCOMPARE(w->selectedProjectId(), QStringLiteral("1"));
+            QCOMPARE(selectedProjectId(w.get()), QStringLiteral("1"));
     }
 
     void changedFilesAreListedAndReadAgain()
@@ -443,7 +466,7 @@ private slots:
         importFiles(w.get(), paths);
         QCOMPARE(modelCount(), 2);
 
-        w->NCheckChanged->trigger();
+        action(w.get(), "NCheckChanged")->trigger();
         QCOMPARE(m_prompts.messages(), QStringList{kNothingChanged});
 
         for (const QString &p : paths)
@@ -468,7 +491,7 @@ private slots:
             QTest::mouseClick(d->btnReread, Qt::LeftButton);
             closedByReread = !d->isVisible() && d->result() == QDialog::Accepted;
         });
-        w->NCheckChanged->trigger();
+        action(w.get(), "NCheckChanged")->trigger();
 
         QCOMPARE(headers, QStringList({"项目名称", "pdm文件名", "文件修改日期(上次)", "文件修改日期(最近)"}));
         QCOMPARE(widths, QList<int>({150, 180, 150, 173}));
@@ -482,7 +505,7 @@ private slots:
                  QStringLiteral("2"));
 
         m_prompts.shown.clear();
-        w->NCheckChanged->trigger();
+        action(w.get(), "NCheckChanged")->trigger();
         QCOMPARE(m_prompts.messages(), QStringList{kNothingChanged});
     }
 
@@ -499,6 +522,7 @@ private slots:
     {
         QFETCH(QString, kind);
         auto w = openWindow();
+        const MainControls ui(w.get());
         addProject(w.get(), 1, "P");
         const QString path = modelFile("a.pdm");
         const QDateTime before(QDate(2024, 5, 6), QTime(10, 20, 30));
@@ -515,9 +539,9 @@ private slots:
         if (kind == "import") {
             importFiles(w.get(), {path});
         } else if (kind == "refresh") {
-            w->Rtreegrps->setCurrentItem(modelNode(w.get(), id));
+            clickItem(ui.Rtreegrps, modelNode(w.get(), id));
             m_prompts.messageAnswers << msgbox::IdOk;
-            w->popReInput->trigger();
+            action(w.get(), "popReInput")->trigger();
         } else {
             QVERIFY(setModified(path, before.addSecs(3600)));
             bool stayedOpen = false;
@@ -526,7 +550,7 @@ private slots:
                 stayedOpen = d->isVisible() && d->ListView1->topLevelItemCount() == 1 && d->btnReread->isEnabled();
                 d->reject();
             });
-            w->NCheckChanged->trigger();
+            action(w.get(), "NCheckChanged")->trigger();
             QVERIFY(stayedOpen);
         }
         QVERIFY(!w->lastImport().ok);
@@ -590,7 +614,7 @@ private slots:
                 paths << m_files->filePath("gone.pdm");
         }
         m_prompts.fileAnswers << paths;
-        w->NCheckPdmFiles->trigger();
+        action(w.get(), "NCheckPdmFiles")->trigger();
         QCOMPARE(m_prompts.shown.first().kind, PromptRequest::OpenFiles);
         QCOMPARE(m_prompts.shown.first().filter, QStringLiteral("power designer file (*.pdm)"));
         const QStringList shown = m_prompts.messages();
@@ -617,6 +641,7 @@ private slots:
     {
         QFETCH(QString, opener);
         auto w = openWindow();
+        const MainControls ui(w.get());
         addProject(w.get(), 1, "P");
         const QString path = modelFile("rules.pdm");
         QStringList captions;

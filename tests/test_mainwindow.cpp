@@ -1,5 +1,6 @@
 #include "testenv.h"
 #include "testanchors.h"
+#include "testwindow.h"
 
 #include "app/Unit_app.h"
 #include "browser/pdm_main.h"
@@ -162,26 +163,29 @@ private slots:
         // The seed already brought the schema up to date; start from the template's schema instead.
         m_prompts.shown.clear();
         std::unique_ptr<Tfrmmain> w(openWindow());
+        const MainControls ui(w.get());
         QVERIFY(w->activationDone());
         QVERIFY(w->isMaximized());
         QVERIFY(catalog::isOpen());
         QVERIFY(tableExists(catalog::db(), "PDM_PDIAGRAMS_TABLE"));
-        QCOMPARE(w->Rtreegrps->topLevelItemCount(), 2);
-        QCOMPARE(w->Rtreegrps->currentItem(), w->Rtreegrps->topLevelItem(0));
-        QCOMPARE(w->Rtreegrps->currentItem()->text(0), QStringLiteral("Alpha"));
+        QCOMPARE(ui.Rtreegrps->topLevelItemCount(), 2);
+        QCOMPARE(ui.Rtreegrps->currentItem(), ui.Rtreegrps->topLevelItem(0));
+        QCOMPARE(ui.Rtreegrps->currentItem()->text(0), QStringLiteral("Alpha"));
         QStringList combo;
-        for (int i = 0; i < w->comboDB->count(); ++i)
-            combo << w->comboDB->itemText(i);
+        for (int i = 0; i < ui.comboDB->count(); ++i)
+            combo << ui.comboDB->itemText(i);
         QCOMPARE(combo, QStringList({"prod", "[关闭连接]", "[设置..]"}));
         QVERIFY(QDir(apppaths::workDir()).exists());
         // A second activation does not run the sequence again.
         const int shownBefore = int(m_prompts.shown.size());
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (3, 'Gamma')");
-        w->FormActivate();
+        w->hide();
+        w->show();
+        w->activateWindow();
         QEvent act(QEvent::ActivationChange);
         QApplication::sendEvent(w.get(), &act);
         QTest::qWait(50);
-        QCOMPARE(w->Rtreegrps->topLevelItemCount(), 2);
+        QCOMPARE(ui.Rtreegrps->topLevelItemCount(), 2);
         QCOMPARE(int(m_prompts.shown.size()), shownBefore);
     }
 
@@ -213,7 +217,8 @@ private slots:
                      "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_3', 'prod', 1, NULL)",
                      "INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1', 'P1-D1', 'Pkg-Diagram')"});
         std::unique_ptr<Tfrmmain> w(openWindow());
-        QTreeWidgetItem *p = w->Rtreegrps->topLevelItem(0);
+        const MainControls ui(w.get());
+        QTreeWidgetItem *p = ui.Rtreegrps->topLevelItem(0);
         QVERIFY(p);
         QCOMPARE(p->childCount(), 3);
         const QList<QPair<QString, int>> expected = {{"gone.pdm(已丢失)", 2}, {"here.pdm", 0}, {"prod[DB]", 12}};
@@ -293,42 +298,42 @@ private slots:
                      "INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1', '-D1', 'D1')",
                      "INSERT INTO PDM_PDIAGRAMS_TABLE VALUES ('LOCAL_1', '-D1', 'orders')"});
         std::unique_ptr<Tfrmmain> w(openWindow());
-        QTreeWidgetItem *model = w->Rtreegrps->topLevelItem(0)->child(0);
-        w->Rtreegrps->setCurrentItem(model);
+        const MainControls ui(w.get());
+        QTreeWidgetItem *model = ui.Rtreegrps->topLevelItem(0)->child(0);
+        clickItem(ui.Rtreegrps, model);
         auto names = [&] {
             QStringList out;
-            for (int i = 0; i < w->RzListView_PdmDtl->topLevelItemCount(); ++i)
-                out << w->RzListView_PdmDtl->topLevelItem(i)->text(0);
+            for (int i = 0; i < ui.RzListView_PdmDtl->topLevelItemCount(); ++i)
+                out << ui.RzListView_PdmDtl->topLevelItem(i)->text(0);
             return out;
         };
         QCOMPARE(names(), QStringList({"ADDRESS", "CUSTOMER", "orders"}));
-        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计3个表"));
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItem(0)->data(0, Qt::UserRole).toString(), QStringLiteral("LOCAL_1"));
-        QCOMPARE(w->PageControlMain->currentWidget(), w->TabSheetPdm);
+        QCOMPARE(ui.StatusPanel0->text(), QStringLiteral("总计3个表"));
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItem(0)->data(0, Qt::UserRole).toString(), QStringLiteral("LOCAL_1"));
+        QCOMPARE(ui.PageControlMain->currentWidget(), ui.TabSheetPdm);
 
         // The fill counts as the first click on the name column.
-        QHeaderView *header = w->RzListView_PdmDtl->header();
-        emit header->sectionClicked(0);
+        clickHeader(ui.RzListView_PdmDtl, 0);
         QCOMPARE(names(), QStringList({"orders", "CUSTOMER", "ADDRESS"}));
-        emit header->sectionClicked(0);
+        clickHeader(ui.RzListView_PdmDtl, 0);
         QCOMPARE(names(), QStringList({"ADDRESS", "CUSTOMER", "orders"}));
         // Ascending by description: the empty one last.
-        emit header->sectionClicked(1);
+        clickHeader(ui.RzListView_PdmDtl, 1);
         QCOMPARE(names(), QStringList({"ADDRESS", "orders", "CUSTOMER"}));
-        emit header->sectionClicked(1);
+        clickHeader(ui.RzListView_PdmDtl, 1);
         QCOMPARE(names(), QStringList({"CUSTOMER", "orders", "ADDRESS"}));
 
         // A diagram lists only its tables; the tab stays where it was.
-        w->PageControlMain->setCurrentWidget(w->tabSheetProject);
-        w->Rtreegrps->setCurrentItem(model->child(0));
+        clickTab(ui.PageControlMain, ui.tabSheetProject);
+        clickItem(ui.Rtreegrps, model->child(0));
         QCOMPARE(names(), QStringList{"orders"});
-        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计1个表"));
-        QCOMPARE(w->PageControlMain->currentWidget(), w->tabSheetProject);
+        QCOMPARE(ui.StatusPanel0->text(), QStringLiteral("总计1个表"));
+        QCOMPARE(ui.PageControlMain->currentWidget(), ui.tabSheetProject);
 
         // A project clears the rows and keeps the status text.
-        w->Rtreegrps->setCurrentItem(w->Rtreegrps->topLevelItem(0));
-        QCOMPARE(w->RzListView_PdmDtl->topLevelItemCount(), 0);
-        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("总计1个表"));
+        clickItem(ui.Rtreegrps, ui.Rtreegrps->topLevelItem(0));
+        QCOMPARE(ui.RzListView_PdmDtl->topLevelItemCount(), 0);
+        QCOMPARE(ui.StatusPanel0->text(), QStringLiteral("总计1个表"));
     }
 
     // Links are clicked in the view, as a user does; each command leaves the
@@ -341,7 +346,8 @@ private slots:
                      "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_1', 'm.pdm', 1, '" + dir + "')",
                      "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'T', NULL, NULL)"});
         std::unique_ptr<Tfrmmain> w(openWindow());
-        HtmlView *view = w->WebBrowser_pdm;
+        const MainControls ui(w.get());
+        HtmlView *view = ui.WebBrowser_pdm;
         anchors::showLinks(view, apppaths::workDir(),
                            {"#command=nothing_known&PDMID=LOCAL_1", "#PDMID=LOCAL_1", "#COMMAND=Dir&pdmid=LOCAL_1",
                             "#command=field_dtl&field_Name=A%5FB%20C", "#command=VIEW_TABLE&PDMID=LOCAL_1&TABLE_NAME=T",
@@ -389,12 +395,12 @@ private slots:
         QCOMPARE(m_prompts.messages().last(),
                  QStringLiteral("该删除不会真正删除pdm文件,只会清除该pdm在数据中的信息,确认吗?\nm.pdm"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM TABLE_INFO"), QStringLiteral("1"));
-        QCOMPARE(w->Rtreegrps->topLevelItem(0)->childCount(), 1);
+        QCOMPARE(ui.Rtreegrps->topLevelItem(0)->childCount(), 1);
         pageKept();
         m_prompts.messageAnswers = {msgbox::IdOk};
         QVERIFY(anchors::click(view, "#command=delpdm&PDMID=LOCAL_1"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM TABLE_INFO"), QStringLiteral("0"));
-        QCOMPARE(w->Rtreegrps->topLevelItem(0)->childCount(), 0);
+        QCOMPARE(ui.Rtreegrps->topLevelItem(0)->childCount(), 0);
     }
 
     // The full-screen link opens a page file of the work folder in a window;

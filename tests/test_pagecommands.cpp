@@ -84,6 +84,59 @@ private slots:
         QVERIFY(parsePageCommand("command=view_table").is("view_table"));
         QVERIFY(!parsePageCommand("command=view_tables").is("view_table"));
     }
+
+    // The router: names without letter case; unknown and absent commands do
+    // nothing; the handler gets the parsed keys and the view the link came from.
+    void routing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("ran");     // handler that ran; empty when none
+        QTest::addColumn<QString>("received"); // keys the handler got
+        QTest::newRow("registered as written") << "command=delpdm&PDMID=LOCAL_2" << "delpdm" << "LOCAL_2||";
+        QTest::newRow("upper-case link") << "command=DELPDM&PDMID=LOCAL_2" << "delpdm" << "LOCAL_2||";
+        QTest::newRow("mixed case, registered upper") << "command=Create_Wiki&PDMID=L&TABLE_NAME=A%26B"
+                                                      << "CREATE_WIKI" << "L|A%26B|";
+        QTest::newRow("project keys") << "command=editproject&projectid=7" << "editproject" << "||7";
+        QTest::newRow("unknown command") << "command=delpdms&PDMID=LOCAL_2" << "" << "";
+        QTest::newRow("no command") << "PDMID=LOCAL_2" << "" << "";
+        QTest::newRow("empty command") << "command=&PDMID=LOCAL_2" << "" << "";
+        QTest::newRow("command named like a key") << "command=pdmid" << "" << "";
+    }
+    void routing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, ran);
+        QFETCH(QString, received);
+        QObject source;
+        QString gotName, gotKeys;
+        QObject *gotSource = nullptr;
+        int calls = 0;
+        PageCommandRouter router;
+        for (const char *name : {"delpdm", "CREATE_WIKI", "editproject", "delproject"}) {
+            const QString n = QString::fromLatin1(name);
+            router.add(n, [&, n](const PageCommand &c, QObject *from) {
+                ++calls;
+                gotName = n;
+                gotKeys = c.pdmId + '|' + c.tableName + '|' + c.projectId;
+                gotSource = from;
+            });
+        }
+        QCOMPARE(router.run(parsePageCommand(text), &source), !ran.isEmpty());
+        QCOMPARE(calls, ran.isEmpty() ? 0 : 1);
+        QCOMPARE(gotName, ran);
+        QCOMPARE(gotKeys, received);
+        QCOMPARE(gotSource, ran.isEmpty() ? nullptr : &source);
+    }
+
+    void laterRegistrationReplaces()
+    {
+        PageCommandRouter router;
+        QStringList calls;
+        router.add("refresh", [&](const PageCommand &, QObject *) { calls << "first"; });
+        router.add("REFRESH", [&](const PageCommand &, QObject *) { calls << "second"; });
+        QVERIFY(router.run(parsePageCommand("command=Refresh")));
+        QCOMPARE(calls, QStringList{"second"});
+    }
 };
 
 TABULORIX_TEST_MAIN(TestPageCommands)

@@ -1,9 +1,12 @@
 #include "testenv.h"
+#include "testanchors.h"
+#include "testwindow.h"
 
 #include "app/Unit_app.h"
 #include "browser/pdm_main.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
+#include "common/apppaths.h"
 #include "common/htmlview.h"
 #include "common/prompter.h"
 #include "scripts/Unit_CreatTable.h"
@@ -308,14 +311,22 @@ private slots:
         seed();
         m_prompts.shown.clear();
 
-        w->N2->trigger();
+        action(w.get(), "N2")->trigger();
         QCOMPARE(m_prompts.messages(), QStringList{QStringLiteral("请您选择表！")});
 
-        w->fillTableList({{"T2", "second", "ORACLE"}, {"T", "first", "ORACLE"}, {"ORDERS_YYYY", "o", "ORACLE"}});
-        for (int i = 0; i < w->RzListView_PdmDtl->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *it = w->RzListView_PdmDtl->topLevelItem(i);
-            it->setSelected(it->text(0) != QLatin1String("ORDERS_YYYY"));
-        }
+        // The Oracle model's tables listed by a click on its node; two of them selected.
+        exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P')");
+        exec("UPDATE PDM_INFO SET PROJECT_ID = 1 WHERE PDM_ID = 'ORACLE'");
+        for (const auto &[name, desc] : {std::pair{"T2", "second"}, {"T", "first"}, {"ORDERS_YYYY", "o"}})
+            exec("INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_DESC) VALUES ('ORACLE', ?, ?)",
+                 {QString::fromLatin1(name), QString::fromLatin1(desc)});
+        reloadProjectTree(w.get());
+        auto *list = widget<QTreeWidget>(w.get(), "RzListView_PdmDtl");
+        clickItem(widget<QTreeWidget>(w.get(), "Rtreegrps"), treeNode(widget<QTreeWidget>(w.get(), "Rtreegrps"), "ORACLE"));
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(rowWithText(list, "T")).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(rowWithText(list, "T2")).center());
+        QCOMPARE(list->selectedItems().size(), 2);
         // Generates in the modal window that opens next and returns its script.
         const auto scriptOfModal = [](QString *script, QString *dialect = nullptr) {
             QTimer::singleShot(0, [script, dialect] {
@@ -333,7 +344,7 @@ private slots:
         };
         QString script, dialect;
         scriptOfModal(&script, &dialect);
-        w->N2->trigger();
+        action(w.get(), "N2")->trigger();
         QCOMPARE(dialect, QStringLiteral("ORACLE"));
         CreateTableOptions o;
         o.dialect = "ORACLE";
@@ -341,18 +352,18 @@ private slots:
                              .join('\n'));
 
         scriptOfModal(&script);
-        w->N11->trigger();
+        action(w.get(), "N11")->trigger();
         QCOMPARE(script, QStringLiteral("COMMENT ON TABLE T IS 'first';\n\nCOMMENT ON TABLE T2 IS 'second';\n"));
         scriptOfModal(&script);
-        w->N12->trigger();
+        action(w.get(), "N12")->trigger();
         QVERIFY2(script.startsWith(QStringLiteral("--表T first 字段说明\nCOMMENT ON COLUMN T.ID IS '编号';")),
                  qPrintable(script));
 
         // A table page's link: one table, described as "tabledesc".
         scriptOfModal(&script, &dialect);
-        bool cancel = false;
-        emit w->WebBrowser_pdm->beforeNavigate(QStringLiteral("#command=create_table&PDMID=SQL SERVER&TABLE_NAME=T2"),
-                                               &cancel);
+        auto *page = widget<HtmlView>(w.get(), "WebBrowser_pdm");
+        anchors::showLinks(page, apppaths::workDir(), {"#command=create_table&PDMID=SQL SERVER&TABLE_NAME=T2"});
+        QVERIFY(anchors::click(page, "#command=create_table&PDMID=SQL SERVER&TABLE_NAME=T2"));
         QCOMPARE(dialect, QStringLiteral("MICROSOFT SQL SERVER"));
         QVERIFY2(script.contains("'tabledesc',\n'user', @CmtT2, 'table', 'T2'"), qPrintable(script));
         QVERIFY(!QApplication::activeModalWidget());

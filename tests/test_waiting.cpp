@@ -51,9 +51,11 @@ private slots:
         QTimer::singleShot(50, [&] {
             auto *w = qobject_cast<Tfrm_waiting *>(QApplication::activeModalWidget());
             if (w) {
-                seen = w->label_status->text();
-                titleCentre = w->labelTitle->x() + int(std::lround(w->labelTitle->width() / 2.0));
-                statusCentre = w->label_status->x() + int(std::lround(w->label_status->width() / 2.0));
+                const auto *status = w->findChild<QLabel *>("label_status");
+                const auto *title = w->findChild<QLabel *>("Label1");
+                seen = status->text();
+                titleCentre = title->x() + int(std::lround(title->width() / 2.0));
+                statusCentre = status->x() + int(std::lround(status->width() / 2.0));
                 size = w->size();
                 frameless = w->windowFlags().testFlag(Qt::FramelessWindowHint);
                 modal = w->isModal();

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QtTest/QtTest>
 #include <functional>
 
 // Runs fn once a modal window of type T is up (polled from the event loop, so
-// that it also finds windows shown from inside other modal loops). Gives up
-// after ten seconds.
+// that it also finds windows shown from inside other modal loops). When none
+// comes up within ten seconds the running test fails: the window it expected
+// never appeared.
 template <typename T>
 void onModal(std::function<void(T *)> fn)
 {
@@ -22,8 +24,13 @@ void onModal(std::function<void(T *)> fn)
         poll->stop();
         poll->deleteLater();
         delete clock;
-        if (dlg)
+        if (dlg) {
             fn(dlg);
+            return;
+        }
+        const QByteArray why = QByteArray("no modal ") + T::staticMetaObject.className()
+            + " came up within ten seconds";
+        QTest::qFail(why.constData(), __FILE__, __LINE__);
     });
     poll->start();
 }
