@@ -12,6 +12,7 @@
 #include "import/Unit_checkpdm.h"
 #include "import/Unit_waiting.h"
 #include "import/changecheck.h"
+#include "import/importmessages.h"
 #include "import/jobs.h"
 #include "browser/pagecommands.h"
 #include "import/modelbuffer.h"
@@ -122,8 +123,6 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
     connect(Timer1, &QTimer::timeout, this, &Tfrmmain::Timer1Timer);
     Timer1->start();
 
-    registerJob(JobInitLoad, [this](JobContext &ctx) { FormInitLoad(ctx); });
-    registerJob(JobImport, [this](JobContext &ctx) { importJob(ctx); });
     setupBrowsing();
     registerPageCommands();
     connect(pdm1, &QAction::triggered, this, &Tfrmmain::pdm1Click);
@@ -149,13 +148,7 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
     pop_projectPopup();
 }
 
-Tfrmmain::~Tfrmmain()
-{
-    unregisterJob(JobInitLoad);
-    unregisterJob(JobImport);
-    unregisterJob(JobSearch);
-    unregisterJob(JobExport);
-}
+Tfrmmain::~Tfrmmain() = default;
 
 void Tfrmmain::buildMenus()
 {
@@ -439,7 +432,16 @@ void Tfrmmain::FormActivate()
     WebBrowser_project->loadPage(QStringLiteral("about:blank"));
     WebBrowser_pdm->loadPage(QStringLiteral("about:blank"));
 
-    runJobModal(this, JobInitLoad);
+    const Result<InitialLoad> load = runJob<InitialLoad>(this, JobInitLoad, &Tfrmmain::FormInitLoad);
+    if (!load)
+        appMessageBox(load.error(), msgbox::IconInformation);
+    else if (load->loaded) {
+        fillDbSrcCombo(load->sources);
+        movePanelSearchBar();
+        applyProjectTree(load->tree);
+        searchKey->setFocus();
+        pop_projectPopup();
+    }
 
     // Model files changed on disk since they were read are offered for re-reading.
     if (!findChangedModels(catalog::db()).isEmpty())
@@ -449,47 +451,58 @@ void Tfrmmain::FormActivate()
         Rtreegrps->setCurrentItem(Rtreegrps->topLevelItem(0));
 }
 
-void Tfrmmain::FormInitLoad(JobContext &ctx)
+Tfrmmain::InitialLoad Tfrmmain::FormInitLoad(JobSession &session)
 {
-    if (!ctx.db.isOpen())
-        return;
-    upgradeSchema(ctx.db);
-    const QStringList sources = loadDataSourceNames(ctx.db);
-    const QList<ProjectNodeData> tree = loadProjectTree(ctx.db);
+    InitialLoad load;
+    if (!session.catalog.isOpen())
+        return load;
+    upgradeSchema(session.catalog);
+    load.sources = loadDataSourceNames(session.catalog);
+    load.tree = loadProjectTree(session.catalog);
     loadSettings(SettingsSource::LocalFile);
-    JobContext::runOnUi(this, [this, sources, tree] {
-        fillDbSrcCombo(sources);
-        movePanelSearchBar();
-        applyProjectTree(tree);
-        searchKey->setFocus();
-        pop_projectPopup();
-    });
+    load.loaded = true;
+    return load;
 }
 
-// The import job: reads the file, registers the model when it has no id yet
-// (on the user-interface thread, whose connection the registration uses, so
-// that the re-import question can be asked there), then writes the model.
-void Tfrmmain::importJob(JobContext &ctx)
+const ImportResult &Tfrmmain::importModelFile(const QString &modelId, const QString &path, const QString &projectId)
 {
-    m_lastImport = ImportResult{};
-    if (!ctx.db.isOpen()) {
-        m_lastImport.error = ctx.dbError;
-        return;
-    }
-    ImportRequest req;
-    req.modelId = ctx.params->jobText1;
-    req.path = ctx.params->jobText2;
-    req.projectId = ctx.params->jobText4;
-    req.statusFn = [this](const QString &text) { JobContext::postToUi(this, [this, text] { setStatusText(text); }); };
-    const QString projectId = req.projectId;
-    // The look-up (and the re-read question) runs on the user-interface thread,
-    // which owns the shared connection; a new model's row is written with its content.
-    req.lookupFn = [this, projectId](const QString &path) {
-        QString id;
-        JobContext::runOnUi(this, [&] { id = findModelForImport(catalog::db(), path, projectId); });
-        return id;
+    // The job reads the file once: a file that is not well-formed is never
+    // registered; a known file asks before it is read again. The look-up (and
+    // that question) runs on the user-interface thread, which owns the shared
+    // connection, before the job opens its transaction; a new model's row is
+    // written with its content.
+    Job<ImportResult> job = [this, modelId, path, projectId](JobSession &session) {
+        if (!session.catalog.isOpen()) {
+            ImportResult r;
+            r.failure = {ImportFailure::Catalog, path, session.catalogError};
+            r.error = session.catalogError;
+            return r;
+        }
+        ImportRequest req;
+        req.modelId = modelId;
+        req.path = path;
+        req.projectId = projectId;
+        req.statusFn = [this](const QString &text) { JobSession::postToUi(this, [this, text] { setStatusText(text); }); };
+        req.lookupFn = [this, projectId](const QString &file) {
+            ModelLookup found;
+            JobSession::runOnUi(this, [&] { found = lookupModelForImport(catalog::db(), file, projectId); });
+            return found;
+        };
+        req.progress = [&session](qint64 done, qint64 total) { session.progress(done, total); };
+        req.cancel = &session.control.cancelFlag();
+        return writepdminfo(session.catalog, req);
     };
-    m_lastImport = writepdminfo(ctx.db, req);
+    const Result<ImportResult> r = runJob(this, JobImport, std::move(job), true);
+    if (r) {
+        m_lastImport = *r;
+    } else {
+        // The job itself failed: nothing was stored, and the user is told why.
+        m_lastImport = ImportResult{};
+        m_lastImport.modelId = modelId;
+        m_lastImport.failure = {ImportFailure::Catalog, path, r.error()};
+        m_lastImport.error = r.error();
+    }
+    return m_lastImport;
 }
 
 void Tfrmmain::Timer1Timer()
@@ -717,10 +730,14 @@ void Tfrmmain::pdm1Click()
         appMessageBox(kChooseProject, msgbox::IconInformation);
         return;
     }
-    // Each file is imported to its end, waiting window included, before the next one starts.
+    // Each file is imported to its end, waiting window included, before the
+    // next one starts; a cancelled import stops the rest.
     const QStringList files = prompter()->openFiles(kOpenPdmTitle, kPdmFilter, QString());
-    for (const QString &file : files)
+    for (const QString &file : files) {
         readFile(file);
+        if (m_lastImport.cancelled)
+            break;
+    }
 }
 
 void Tfrmmain::readFile(const QString &path)
@@ -730,26 +747,15 @@ void Tfrmmain::readFile(const QString &path)
         appMessageBox(kChooseProject, msgbox::IconInformation);
         return;
     }
-    // The job reads the file once: a file that is not well-formed is reported
-    // there and never registered; a known file asks before it is read again.
-    runJobModal(this, JobImport, QString(), path, QString(), projectId);
+    importModelFile(QString(), path, projectId);
     tellImportFailure(path);
     rebuildProjectTree();
 }
 
 bool Tfrmmain::tellImportFailure(const QString &path)
 {
-    const ImportResult &r = m_lastImport;
-    if (r.ok || r.declined)
-        return r.ok;
-    // A file that cannot be read, or a refused row, has been shown already.
-    if (r.reported)
-        return false;
-    appMessageBox(QStringLiteral("pdm文件%1没有入库,目录数据库没有改动。\n%2")
-                      .arg(QDir::toNativeSeparators(path),
-                           r.error.isEmpty() ? QStringLiteral("导入中断。") : r.error),
-                  msgbox::IconInformation);
-    return false;
+    Q_UNUSED(path) // the outcome names its file
+    return tellImportOutcome(m_lastImport);
 }
 
 void Tfrmmain::popReInputClick()
@@ -768,7 +774,7 @@ void Tfrmmain::popReInputClick()
                                msgbox::OkCancel | msgbox::IconInformation)
         != msgbox::IdOk)
         return;
-    runJobModal(this, JobImport, modelId, path, QString(), projectId);
+    importModelFile(modelId, path, projectId);
     tellImportFailure(path);
     // The rebuilt tree brings the model's diagrams up to date.
     rebuildProjectTree();
@@ -917,7 +923,8 @@ void Tfrmmain::pdm2Click() { showImportDialog(); }
 
 void Tfrmmain::showChangedModels()
 {
-    Tfrmcheckpdm dlg(this, [this] { rebuildProjectTree(); }, [this](const QString &path) { return tellImportFailure(path); });
+    Tfrmcheckpdm dlg(this, [this] { rebuildProjectTree(); },
+                     [this](const pdmcheck &c) { return importModelFile(c.modelId, c.fullFileName, c.projectId); });
     dlg.exec();
 }
 

@@ -160,6 +160,9 @@ public:
 
     // Outcome of the last import job (job 0) this window ran.
     const ImportResult &lastImport() const { return m_lastImport; }
+    // Runs the import of one model file behind the waiting window (modelId
+    // empty: look the file up in the project first); its outcome is lastImport().
+    const ImportResult &importModelFile(const QString &modelId, const QString &path, const QString &projectId);
 
 public slots:
     // Reads the project tree again from the catalog, keeping the selection where it still exists.
@@ -198,20 +201,19 @@ private:
     void buildToolBand();
     void buildBody();
     void buildPopups();
-    void FormInitLoad(struct JobContext &ctx);
-    void importJob(struct JobContext &ctx);
-    void searchJob(struct JobContext &ctx);
-    void exportJob(struct JobContext &ctx);
+    // What the initial load job reads for the window.
+    struct InitialLoad {
+        bool loaded = false; // false when the catalog could not be opened
+        QStringList sources;
+        QList<ProjectNodeData> tree;
+    };
+    static InitialLoad FormInitLoad(struct JobSession &session);
     void setupBrowsing();
     // The commands of page links, by name.
     void registerPageCommands();
     PageCommandRouter m_pageCommands;
     void exportModel(const QString &modelId, const QString &extension);
     void fillSearchResults(const QList<SearchRow> &rows);
-    QString m_searchText;
-    bool m_searchColumns = false;
-    SearchScope m_searchScope;
-    QString m_exportError;
     void showChangedModels();
     void showImportDialog();
     bool FormCloseQuery();
@@ -219,5 +221,5 @@ private:
     bool m_sortAscending = true;
     bool m_activated = false;
     bool m_activationQueued = false;
-    ImportResult m_lastImport; // written by the worker while the waiting window is up
+    ImportResult m_lastImport; // set once the import job has ended
 };

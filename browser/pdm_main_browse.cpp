@@ -83,11 +83,45 @@ void writePageIcon()
 }
 } // namespace
 
+namespace {
+// What the search job found: nothing to search for, a failure, or the rows.
+struct SearchOutcome {
+    bool noTerm = false;
+    QString error;
+    QList<SearchRow> rows;
+};
+
+// The search job, on the worker thread with its own connection.
+SearchOutcome searchJob(JobSession &session, const QString &text, bool columns, const SearchScope &scope)
+{
+    SearchOutcome out;
+    if (searchTerm(text).isEmpty()) {
+        out.noTerm = true;
+        return out;
+    }
+    if (!session.catalog.isOpen()) {
+        out.error = session.catalogError;
+        return out;
+    }
+    out.rows = runSearch(session.catalog, text, columns, scope, &out.error);
+    return out;
+}
+
+// The export job: writes the model's document; a catalog that cannot be opened exports nothing, silently.
+Result<void> exportJob(JobSession &session, const QString &modelId, const QString &title, const QString &file)
+{
+    if (!session.catalog.isOpen())
+        return resultOk();
+    PageContext pc;
+    QString error;
+    if (!exportModelDocument(session.catalog, modelId, title, file, pc, &error))
+        return ResultError(error);
+    return resultOk();
+}
+} // namespace
+
 void Tfrmmain::setupBrowsing()
 {
-    registerJob(JobSearch, [this](JobContext &ctx) { searchJob(ctx); });
-    registerJob(JobExport, [this](JobContext &ctx) { exportJob(ctx); });
-
     connect(RzListView_PdmDtl, &QTreeWidget::itemClicked, this, [this] { RzListView_PdmDtlClick(); });
     connect(RzListView_PdmDtl, &QTreeWidget::itemDoubleClicked, this, [this] { RzListView_PdmDtlDblClick(); });
     RzListView_PdmDtl->installEventFilter(this);
@@ -382,40 +416,31 @@ void Tfrmmain::btnSearchClick()
     }
     if (Rtreegrps->currentItem() && CheckBoxAll->isChecked())
         Rtreegrps->setCurrentItem(nullptr);
-    m_searchText = searchKey->text();
-    m_searchColumns = CheckBoxFieldName->isChecked();
-    m_searchScope = SearchScope();
+    const QString text = searchKey->text();
+    const bool columns = CheckBoxFieldName->isChecked();
+    SearchScope scope;
     QTreeWidgetItem *node = Rtreegrps->currentItem();
     if (!CheckBoxAll->isChecked() && node) {
         // A diagram searches its whole model.
         const int level = levelOf(node);
         if (level == 0)
-            m_searchScope = {SearchScope::Project, nodeId(node)};
+            scope = {SearchScope::Project, nodeId(node)};
         else
-            m_searchScope = {SearchScope::Model, nodeId(level == 2 ? node->parent() : node)};
+            scope = {SearchScope::Model, nodeId(level == 2 ? node->parent() : node)};
     }
-    runJobModal(this, JobSearch);
-    highlightText = searchKey->text();
-}
-
-void Tfrmmain::searchJob(JobContext &ctx)
-{
-    if (searchTerm(m_searchText).isEmpty()) {
+    const Result<SearchOutcome> found =
+        runJob<SearchOutcome>(this, JobSearch, [text, columns, scope](JobSession &s) { return searchJob(s, text, columns, scope); });
+    if (found && found->noTerm) {
         appMessageBox(QStringLiteral("请您输入查询条件!"), msgbox::IconInformation);
-        return;
-    }
-    QString error = ctx.db.isOpen() ? QString() : ctx.dbError;
-    const QList<SearchRow> rows =
-        ctx.db.isOpen() ? runSearch(ctx.db, m_searchText, m_searchColumns, m_searchScope, &error) : QList<SearchRow>();
-    if (!error.isEmpty()) {
+    } else if (!found || !found->error.isEmpty()) {
         // A failed search is not an empty result: the list keeps what it showed.
-        JobContext::runOnUi(this, [this, error] {
-            setStatusText(QStringLiteral("查询失败"));
-            appMessageBox(QStringLiteral("查询失败,目录数据库出错:\n") + error, msgbox::IconInformation);
-        });
-        return;
+        setStatusText(QStringLiteral("查询失败"));
+        appMessageBox(QStringLiteral("查询失败,目录数据库出错:\n") + (found ? found->error : found.error()),
+                      msgbox::IconInformation);
+    } else {
+        fillSearchResults(found->rows);
     }
-    JobContext::runOnUi(this, [this, rows] { fillSearchResults(rows); });
+    highlightText = searchKey->text();
 }
 
 void Tfrmmain::fillSearchResults(const QList<SearchRow> &rows)
@@ -518,20 +543,12 @@ void Tfrmmain::exportModel(const QString &modelId, const QString &extension)
                != msgbox::IdOk)
         return;
     highlightText.clear();
-    m_exportError.clear();
-    runJobModal(this, JobExport, modelId, file, title);
-    if (!m_exportError.isEmpty())
-        appMessageBox(m_exportError, msgbox::IconInformation);
-}
-
-void Tfrmmain::exportJob(JobContext &ctx)
-{
-    if (!ctx.db.isOpen())
-        return;
-    PageContext pc;
-    QString error;
-    if (!exportModelDocument(ctx.db, ctx.params->jobText1, ctx.params->jobText3, ctx.params->jobText2, pc, &error))
-        m_exportError = error;
+    const Result<Result<void>> exported = runJob<Result<void>>(this, JobExport, [modelId, title, file](JobSession &s) {
+        return exportJob(s, modelId, title, file);
+    });
+    const QString error = !exported ? exported.error() : exported->error();
+    if (!error.isEmpty())
+        appMessageBox(error, msgbox::IconInformation);
 }
 
 void Tfrmmain::exportWikiTable(const QString &modelId, const QString &tableName)

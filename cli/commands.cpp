@@ -231,7 +231,7 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
         req.newProjectName = project;
         req.path = path;
         req.lookupFn = [&](const QString &p) {
-            return projectId.isEmpty() ? QString() : findModelForImport(catalog::db(), p, projectId);
+            return projectId.isEmpty() ? ModelLookup{} : lookupModelForImport(catalog::db(), p, projectId);
         };
         req.progress = progressFor(file, err);
         const ImportResult r = writepdminfo(catalog::db(), req);

@@ -24,6 +24,7 @@ set(CORE_SOURCES
   import/datatypes.cpp
   import/pdmxml.cpp
   import/pdmimport.cpp
+  import/importmessages.cpp
   import/changecheck.cpp
   browser/projecttree.cpp
   browser/pages.cpp

@@ -454,7 +454,8 @@ XmlError runPushParse(XmlStreamHandler &handler, const std::function<qint64(char
 
 } // namespace
 
-XmlError XmlStream::parseFile(const QString &path, XmlStreamHandler &handler, const Progress &progress)
+XmlError XmlStream::parseFile(const QString &path, XmlStreamHandler &handler, const Progress &progress,
+                              const std::atomic<bool> *stop)
 {
     QFile f(path);
     QString why;
@@ -466,6 +467,8 @@ XmlError XmlStream::parseFile(const QString &path, XmlStreamHandler &handler, co
     return runPushParse(
         handler,
         [&](char *data, qint64 max) {
+            if (stop && stop->load())
+                return qint64(-1);
             const qint64 n = f.read(data, max);
             if (n > 0)
                 done += n;

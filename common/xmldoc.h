@@ -20,6 +20,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 struct XmlError {
@@ -130,7 +131,9 @@ public:
     using Progress = std::function<void(qint64 done, qint64 total)>;
     // Parses the file; a null XmlError when it is well-formed. The handler sees
     // every event up to the first fault. A file that cannot be opened or read
-    // gives an error with code 0 and no line.
-    static XmlError parseFile(const QString &path, XmlStreamHandler &handler, const Progress &progress = {});
+    // gives an error with code 0 and no line, and so does a parse stopped by
+    // setting *stop (from any thread).
+    static XmlError parseFile(const QString &path, XmlStreamHandler &handler, const Progress &progress = {},
+                              const std::atomic<bool> *stop = nullptr);
     static XmlError parseBytes(const QByteArray &bytes, XmlStreamHandler &handler);
 };

@@ -3,9 +3,7 @@
 #include "catalog/Unit_dm.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
-#include "import/Unit_waiting.h"
-#include "import/changecheck.h"
-#include "import/jobs.h"
+#include "import/importmessages.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,8 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-Tfrmcheckpdm::Tfrmcheckpdm(QWidget *owner, std::function<void()> rebuildTree, AfterImport afterImport)
-    : QDialog(owner), m_rebuildTree(std::move(rebuildTree)), m_afterImport(std::move(afterImport))
+Tfrmcheckpdm::Tfrmcheckpdm(QWidget *owner, std::function<void()> rebuildTree, ReadAgain readAgain)
+    : QDialog(owner), m_rebuildTree(std::move(rebuildTree)), m_readAgain(std::move(readAgain))
 {
     setObjectName(QStringLiteral("frmcheckpdm"));
     setWindowTitle(QStringLiteral("PDM文件更新检查"));
@@ -86,13 +84,19 @@ void Tfrmcheckpdm::btnRereadClick()
     btnReread->setEnabled(false);
     // Each file is read by the import job behind its own waiting window; no
     // re-import question is asked, since every entry already has its model id.
+    // Why a file was not stored is told once its job has ended; a cancelled
+    // import stops the rest.
     const pdmchecks changed = findChangedModels(catalog::db());
     bool allStored = true;
     for (const pdmcheck &c : changed) {
-        runJobModal(this, JobImport, c.modelId, c.fullFileName, QString(), c.projectId);
-        if (m_afterImport && !m_afterImport(c.fullFileName))
+        if (!m_readAgain)
+            break;
+        const ImportResult r = m_readAgain(c);
+        if (!tellImportOutcome(r))
             allStored = false;
         fillList();
+        if (r.cancelled)
+            break;
     }
     if (m_rebuildTree)
         m_rebuildTree();

@@ -1,6 +1,9 @@
 #pragma once
 // The list of imported model files changed on disk since they were last read,
 // with a button that reads them all again.
+#include "import/changecheck.h"
+#include "import/pdmimport.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -12,10 +15,9 @@ class Tfrmcheckpdm : public QDialog {
     Q_OBJECT
 public:
     // rebuildTree reloads the owner's project tree once the files have been read again;
-    // afterImport, called after each file's import job, tells the user why a file
-    // was not stored and returns whether it was.
-    using AfterImport = std::function<bool(const QString &path)>;
-    Tfrmcheckpdm(QWidget *owner, std::function<void()> rebuildTree, AfterImport afterImport = {});
+    // readAgain runs the import job of one listed file and returns its outcome.
+    using ReadAgain = std::function<ImportResult(const pdmcheck &file)>;
+    Tfrmcheckpdm(QWidget *owner, std::function<void()> rebuildTree, ReadAgain readAgain);
 
     QTreeWidget *ListView1 = nullptr;
     QPushButton *btnReread = nullptr;
@@ -32,5 +34,5 @@ protected:
 
 private:
     std::function<void()> m_rebuildTree;
-    AfterImport m_afterImport;
+    ReadAgain m_readAgain;
 };

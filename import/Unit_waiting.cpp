@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QTimer>
+#include <QToolButton>
 #include <cmath>
 
 namespace {
@@ -32,13 +33,13 @@ QPixmap logoPixmap()
 }
 } // namespace
 
-Tfrm_waiting::Tfrm_waiting(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+Tfrm_waiting::Tfrm_waiting(QWidget *owner, int kind, JobWork work, bool cancellable)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_kind(kind), m_cancellable(cancellable),
+      m_work(std::move(work))
 {
     setObjectName(QStringLiteral("frm_waiting"));
     setModal(true);
     setFixedSize(262, 56);
-    jobParams().jobDone = 0;
-    jobParams().jobOwner = owner;
 
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -71,6 +72,16 @@ Tfrm_waiting::Tfrm_waiting(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::Fra
     imageStrip->setObjectName(QStringLiteral("Image2"));
     imageStrip->setGeometry(64, 37, 193, 13);
 
+    // A cancellable job gives up the right end of the strip to its cancel button.
+    btnCancel = new QToolButton(panel);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setText(QStringLiteral("取消"));
+    btnCancel->setAutoRaise(true);
+    btnCancel->setFont(sf);
+    btnCancel->setGeometry(221, 34, 36, 19);
+    btnCancel->setVisible(cancellable);
+    connect(btnCancel, &QToolButton::clicked, this, &Tfrm_waiting::cancelJob);
+
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
     connect(Timer1, &QTimer::timeout, this, &Tfrm_waiting::Timer1Timer);
@@ -102,9 +113,29 @@ void Tfrm_waiting::showEvent(QShowEvent *e)
     }
 }
 
+const Result<void> &Tfrm_waiting::outcome() const
+{
+    static const Result<void> notRun = ResultError(QStringLiteral("the job did not run"));
+    return m_thread && m_thread->isFinished() ? m_thread->outcome() : notRun;
+}
+
+void Tfrm_waiting::reject()
+{
+    if (m_cancellable)
+        cancelJob();
+}
+
+void Tfrm_waiting::cancelJob()
+{
+    if (!m_cancellable)
+        return;
+    m_control.requestCancel();
+    btnCancel->setEnabled(false);
+}
+
 void Tfrm_waiting::FormActivate()
 {
-    label_status->setText(jobStatusText(jobParams().jobKind));
+    label_status->setText(jobStatusText(m_kind));
     label_status->adjustSize();
     // Centred under the title.
     const int left = int(std::lround(labelTitle->width() / 2.0)) + labelTitle->x()
@@ -113,7 +144,7 @@ void Tfrm_waiting::FormActivate()
     label_status->repaint();
     imageStrip->repaint();
 
-    m_thread = new reading;
+    m_thread = new reading(m_work, m_control);
     // Close the moment the job ends: a batch of many jobs must not wait for a timer tick each.
     connect(m_thread, &QThread::finished, this, [this] { accept(); }, Qt::QueuedConnection);
     Timer1->start();
@@ -123,34 +154,31 @@ void Tfrm_waiting::FormActivate()
 
 void Tfrm_waiting::Timer1Timer()
 {
-    if (jobParams().jobDone.load() == 1 && m_thread && m_thread->isFinished())
+    if (m_thread && m_thread->isFinished())
         accept();
 }
 
 void Tfrm_waiting::advanceStrip()
 {
-    QPixmap pm(193, 13);
+    const int width = m_cancellable ? 153 : 193;
+    if (imageStrip->width() != width)
+        imageStrip->resize(width, imageStrip->height());
+    QPixmap pm(width, 13);
     pm.fill(QColor(0xee, 0xf3, 0xf9));
     QPainter p(&pm);
     p.setPen(QColor(0x9f, 0xb8, 0xd6));
-    p.drawRect(0, 0, 192, 12);
+    p.drawRect(0, 0, width - 1, 12);
     for (int i = 0; i < 5; ++i) {
-        const int x = (m_stripPhase * 6 + i * 14) % 210 - 12;
+        const int x = (m_stripPhase * 6 + i * 14) % (width + 17) - 12;
         p.fillRect(x, 2, 10, 9, QColor(0x2f, 0x6f, 0xb3).lighter(100 + i * 20));
     }
     ++m_stripPhase;
     imageStrip->setPixmap(pm);
 }
 
-void runJobModal(QWidget *owner, int kind, const QString &text1, const QString &text2, const QString &text3,
-                 const QString &text4)
+Result<void> runJobModal(QWidget *owner, int kind, JobWork work, bool cancellable)
 {
-    Tfrm_waiting w(owner);
-    JobParams &p = jobParams();
-    p.jobKind = kind;
-    p.jobText1 = text1;
-    p.jobText2 = text2;
-    p.jobText3 = text3;
-    p.jobText4 = text4;
+    Tfrm_waiting w(owner, kind, std::move(work), cancellable);
     w.exec();
+    return w.outcome();
 }

@@ -3,27 +3,13 @@
 #include "catalog/Unit_dm.h"
 
 #include <QAtomicInteger>
-#include <QCoreApplication>
-#include <QHash>
 #include <QMetaObject>
-#include <QMutex>
-#include <QMutexLocker>
+
+#include <exception>
 
 namespace {
-QMutex g_registryLock;
-QHash<int, JobFn> &registry()
-{
-    static QHash<int, JobFn> r;
-    return r;
-}
 QAtomicInteger<int> g_connSeq;
 } // namespace
-
-JobParams &jobParams()
-{
-    static JobParams p;
-    return p;
-}
 
 QString jobStatusText(int kind)
 {
@@ -39,14 +25,14 @@ QString jobStatusText(int kind)
     }
 }
 
-void JobContext::postToUi(QObject *receiver, std::function<void()> fn)
+void JobSession::postToUi(QObject *receiver, std::function<void()> fn)
 {
     if (!receiver)
         return;
     QMetaObject::invokeMethod(receiver, std::move(fn), Qt::QueuedConnection);
 }
 
-void JobContext::runOnUi(QObject *receiver, std::function<void()> fn)
+void JobSession::runOnUi(QObject *receiver, std::function<void()> fn)
 {
     if (!receiver)
         return;
@@ -56,48 +42,27 @@ void JobContext::runOnUi(QObject *receiver, std::function<void()> fn)
         QMetaObject::invokeMethod(receiver, std::move(fn), Qt::BlockingQueuedConnection);
 }
 
-void registerJob(int kind, JobFn fn)
+Result<void> runJobHere(JobControl &control, const JobWork &work)
 {
-    QMutexLocker lock(&g_registryLock);
-    registry().insert(kind, std::move(fn));
-}
-
-void unregisterJob(int kind)
-{
-    QMutexLocker lock(&g_registryLock);
-    registry().remove(kind);
-}
-
-bool hasJob(int kind)
-{
-    QMutexLocker lock(&g_registryLock);
-    return registry().contains(kind);
-}
-
-void runCurrentJob()
-{
-    JobParams &p = jobParams();
-    p.jobDone = 0;
-    JobFn fn;
+    if (!work)
+        return resultOk();
+    const QString name = QStringLiteral("job-%1").arg(g_connSeq.fetchAndAddRelaxed(1));
+    Result<void> outcome;
     {
-        QMutexLocker lock(&g_registryLock);
-        fn = registry().value(p.jobKind);
-    }
-    if (fn) {
-        const QString name = QStringLiteral("job-%1").arg(g_connSeq.fetchAndAddRelaxed(1));
-        {
-            JobContext ctx;
-            ctx.params = &p;
-            ctx.db = catalog::openConnection(name, &ctx.dbError);
-            try {
-                fn(ctx);
-            } catch (...) {
-                // A failing job ends quietly; the waiting window closes all the same.
-            }
+        QString error;
+        QSqlDatabase db = catalog::openConnection(name, &error);
+        JobSession session{db, error, control};
+        // Nothing may leave the worker thread as an exception: a failure is the job's outcome.
+        try {
+            work(session);
+        } catch (const std::exception &e) {
+            outcome = ResultError(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            outcome = ResultError(QStringLiteral("the job failed"));
         }
-        catalog::closeConnection(name);
     }
-    p.jobDone = 1;
+    catalog::closeConnection(name);
+    return outcome;
 }
 
-void reading::run() { runCurrentJob(); }
+void reading::run() { m_outcome = runJobHere(m_control, m_work); }

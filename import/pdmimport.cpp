@@ -6,7 +6,7 @@
 #include "common/PubUtils.h"
 #include "common/apppaths.h"
 #include "common/prompter.h"
-#include "common/settingsstore.h"
+#include "import/importmessages.h"
 #include "import/datatypes.h"
 #include "import/pdmtext.h"
 #include "import/pdmxml.h"
@@ -145,8 +145,6 @@ ModelRead readModel(const QString &path, ModelBuffer &buf, const XmlStream::Prog
 }
 
 namespace {
-enum class Fault { None, Unreadable, Refused, Empty, NotXml, InvalidChar, Other };
-
 // PowerDesigner's binary model files name their format near the start.
 bool isBinaryModel(const QString &path)
 {
@@ -154,76 +152,29 @@ bool isBinaryModel(const QString &path)
     return f.open(QIODevice::ReadOnly) && f.read(64).contains("PDM_DATA-MODEL_BIN");
 }
 
-Fault classify(const QString &path, const ModelRead &read)
+ImportFailure failure(ImportFailure::Kind kind, const QString &path, const QString &detail = QString())
 {
-    if (read.status == ModelRead::Ok)
-        return Fault::None;
-    if (read.status == ModelRead::Refused)
-        return Fault::Refused;
-    if (read.status == ModelRead::Unreadable)
-        return Fault::Unreadable;
-    if (isBlankFile(path))
-        return Fault::Empty;
-    // A fault on the first line: the file is not XML at all (a binary model file).
-    if (read.xmlError.line <= 1)
-        return Fault::NotXml;
-    if (read.xmlError.code == 9 /* invalid character */ || read.xmlError.code == 81 /* invalid encoding */)
-        return Fault::InvalidChar;
-    return Fault::Other;
+    return ImportFailure{kind, path, detail};
 }
 } // namespace
 
-void reportReadFailure(const QString &path, const ModelRead &read)
+ImportFailure readFailure(const QString &path, const ModelRead &read)
 {
-    const QString file = QDir::toNativeSeparators(path);
-    switch (classify(path, read)) {
-    case Fault::None:
-        return;
-    case Fault::Unreadable:
-        appMessageBox(QStringLiteral("读取pdm文件错误,可能文件丢失或者被占用!"), msgbox::IconQuestion);
-        return;
-    case Fault::Refused:
-        appMessageBox(read.refusal, msgbox::IconInformation);
-        return;
-    case Fault::Empty:
-        appMessageBox(QStringLiteral("文件%1是空文件,没有可以导入的数据字典。").arg(file), msgbox::IconInformation);
-        return;
-    case Fault::NotXml:
-        appMessageBox(QStringLiteral("文件%1不是XML格式的pdm文件(可能是PowerDesigner的二进制格式),无法读取。\n"
-                                     "请在PowerDesigner中用“另存为”把它保存为XML格式后再导入。")
-                          .arg(file),
-                      msgbox::IconInformation);
-        shellOpen(makerUrl() + QStringLiteral("saveas.html"));
-        return;
-    case Fault::InvalidChar:
-        appMessageBox(QStringLiteral("该文件存在怪字符导致无法被XML解析器正确解析，详细见后面错误信息的Line行数。"
-                                     "解决办法：使用文本编辑器打开该文件，找到错误行数，对该行数据进行修改，然后重新读取即可！"),
-                      msgbox::IconInformation);
-        appMessageBox(read.xmlError.toString(), msgbox::IconInformation);
-        return;
-    case Fault::Other:
-        appMessageBox(QStringLiteral("文件%1不是完整有效的XML文件,无法读取:\n%2").arg(file, read.xmlError.toString()),
-                      msgbox::IconInformation);
-        return;
+    switch (read.status) {
+    case ModelRead::Ok: return failure(ImportFailure::None, path);
+    case ModelRead::Refused: return failure(ImportFailure::Refused, path, read.refusal);
+    case ModelRead::Unreadable: return failure(ImportFailure::Unreadable, path);
+    case ModelRead::NotWellFormed: break;
     }
-}
-
-QString readFailureText(const QString &path, const ModelRead &read)
-{
-    switch (classify(path, read)) {
-    case Fault::None: return QString();
-    case Fault::Unreadable: return QStringLiteral("cannot open or read the file");
-    case Fault::Refused: return QString(read.refusal).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    case Fault::Empty: return QStringLiteral("the file is empty");
-    case Fault::NotXml:
-        return isBinaryModel(path)
-            ? QStringLiteral("a binary PowerDesigner model file: open it in PowerDesigner and save it as XML "
-                             "(Save As, type Physical Data Model (xml))")
-            : QStringLiteral("not an XML model file: ") + read.xmlError.toString();
-    case Fault::InvalidChar: return QStringLiteral("invalid character: ") + read.xmlError.toString();
-    case Fault::Other: return QStringLiteral("not well-formed XML: ") + read.xmlError.toString();
-    }
-    return QString();
+    const QString detail = read.xmlError.toString();
+    if (isBlankFile(path))
+        return failure(ImportFailure::Empty, path);
+    // A fault on the first line: the file is not XML at all (a binary model file).
+    if (read.xmlError.line <= 1)
+        return failure(isBinaryModel(path) ? ImportFailure::BinaryModel : ImportFailure::NotXml, path, detail);
+    if (read.xmlError.code == 9 /* invalid character */ || read.xmlError.code == 81 /* invalid encoding */)
+        return failure(ImportFailure::InvalidChar, path, detail);
+    return failure(ImportFailure::NotWellFormed, path, detail);
 }
 
 // ---- registering ---------------------------------------------------------------------
@@ -360,6 +311,16 @@ QString findModelForImport(const QSqlDatabase &db, const QString &path, const QS
     if (found.isEmpty())
         return QString();
     return confirmReread(path) ? found : QStringLiteral("-1");
+}
+
+ModelLookup lookupModelForImport(const QSqlDatabase &db, const QString &path, const QString &projectId)
+{
+    const QString id = findModelForImport(db, path, projectId);
+    if (id.isEmpty())
+        return {ModelLookup::New, QString()};
+    if (id == QLatin1String("-1"))
+        return {ModelLookup::Declined, QString()};
+    return {ModelLookup::Known, id};
 }
 
 // ---- writing -------------------------------------------------------------------------
@@ -927,6 +888,18 @@ ImportResult writepdminfo(const QSqlDatabase &db, const ImportRequest &request)
 }
 
 namespace {
+bool cancelled(const ImportRequest &request) { return request.cancel && request.cancel->load(); }
+
+ImportResult failed(const ImportRequest &request, const ImportFailure &failure)
+{
+    ImportResult result;
+    result.modelId = request.modelId;
+    result.failure = failure;
+    result.cancelled = failure.kind == ImportFailure::Cancelled;
+    result.error = failureWords(failure).line;
+    return result;
+}
+
 ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
 {
     ImportResult result;
@@ -938,22 +911,19 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
     status(QStringLiteral("读取字典:") + QDir::toNativeSeparators(request.path) + QStringLiteral("... ..."));
 
     const FormatInfo fi = detectFormat(request.path);
-    if (!fi.ok) {
-        const ModelRead failure = formatFailure(fi);
-        reportReadFailure(request.path, failure);
-        result.reported = true;
-        result.error = readFailureText(request.path, failure);
-        return result;
-    }
+    if (!fi.ok)
+        return failed(request, readFailure(request.path, formatFailure(fi)));
     if (result.modelId.isEmpty() && request.lookupFn) {
-        result.modelId = request.lookupFn(request.path);
-        if (result.modelId == QLatin1String("-1")) {
+        const ModelLookup found = request.lookupFn(request.path);
+        if (found.kind == ModelLookup::Declined) {
             result.declined = true;
-            result.modelId.clear();
             result.error = QStringLiteral("already imported; not read again");
             return result;
         }
+        result.modelId = found.modelId;
     }
+    if (cancelled(request))
+        return failed(request, failure(ImportFailure::Cancelled, request.path));
 
     ModelWriter writer(db);
     Preparer prep;
@@ -968,6 +938,7 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
         read = readModel(request.path, buf, request.progress); // the older dialect, read whole
     } else {
         // Read on a thread of its own; the tables are written here as they come.
+        // A cancel stops the reading; what was written is rolled back.
         BatchQueue queue;
         XmlModelRead x;
         std::thread reader([&] {
@@ -976,13 +947,14 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
                                           normalizeTexts(b); // the half of the preparing that needs no order
                                           queue.push(std::move(b));
                                       },
-                                      request.progress);
+                                      request.progress, request.cancel);
             queue.close();
         });
         std::deque<TableBatch> batches;
         while (queue.popAll(batches)) {
+            // Once writing has stopped the queue is still drained, so the reader never waits for room.
             for (const TableBatch &b : batches)
-                if (writing)
+                if (writing && !cancelled(request))
                     writing = writer.addBatch(prep.batch(b));
         }
         reader.join();
@@ -990,14 +962,12 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
         buf.version = fi.version;
         read = xmlOutcome(request.path, fi, x, buf);
     }
-    if (read.status != ModelRead::Ok) {
-        // The transaction is rolled back: a half-read file is never stored.
-        reportReadFailure(request.path, read);
-        result.reported = true;
-        result.error = readFailureText(request.path, read);
-        result.modelId = request.modelId;
-        return result;
-    }
+    // The transaction is rolled back when the writer goes: a cancelled or
+    // half-read file is never stored.
+    if (cancelled(request))
+        return failed(request, failure(ImportFailure::Cancelled, request.path));
+    if (read.status != ModelRead::Ok)
+        return failed(request, readFailure(request.path, read));
     status(QStringLiteral("将字典信息入库... ..."));
     // What the reader kept: tables found outside "tables" elements, the text form, the diagrams.
     {
@@ -1009,15 +979,17 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
     }
     for (int i = 0; writing && i < buf.columns.size(); ++i)
         writing = writer.addColumn(prep.column(buf.columns[i]));
+    if (writing && cancelled(request))
+        return failed(request, failure(ImportFailure::Cancelled, request.path));
     if (writing) {
         writer.addKeys(buf.keyColumns, buf.primaryKeyRefs);
         writing = writer.finish(buf.diagrams, prep, request.path, buf.targetDbType);
     }
     if (!writing) {
-        result.reported = writer.reported;
-        result.error = QStringLiteral("the catalog could not be written: ") + writer.error;
-        result.modelId = request.modelId;
-        return result;
+        ImportResult r = failed(request, failure(ImportFailure::Catalog, request.path,
+                                                 QStringLiteral("the catalog could not be written: ") + writer.error));
+        r.reported = writer.reported;
+        return r;
     }
     status(QStringLiteral("入库结束"));
     result.ok = true;

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // ---- reading -------------------------------------------------------------------------
@@ -26,14 +27,31 @@ struct ModelRead {
 // XML files of PowerDesigner 9 and later and of its older dialect (version 8)
 // are read; an old XML file that yields no table is refused, never read as an
 // empty model.
-ModelRead readModel(const QString &path, ModelBuffer &buf, const XmlStream::Progress &progress = {});
+[[nodiscard]] ModelRead readModel(const QString &path, ModelBuffer &buf, const XmlStream::Progress &progress = {});
 
-// Tells the user why a model file could not be read (the messages the program
-// shows for an unreadable file, a binary or empty file, a file with an invalid
-// character, and any other XML fault).
-void reportReadFailure(const QString &path, const ModelRead &read);
-// The same as one line of text, for the command line.
-QString readFailureText(const QString &path, const ModelRead &read);
+// Why a model file could not be read or stored, as the import found it; the
+// words for the user are chosen where the outcome is shown (importmessages.h).
+struct ImportFailure {
+    enum Kind {
+        None,
+        Unreadable,    // the file cannot be opened or read
+        Refused,       // not read on purpose; detail says why
+        Empty,         // nothing but blanks
+        BinaryModel,   // PowerDesigner's binary form
+        NotXml,        // a fault on the first line: not XML at all
+        InvalidChar,   // a character XML does not allow; detail is the parser's message
+        NotWellFormed, // any other XML fault; detail is the parser's message
+        Catalog,       // the catalog could not be opened or written; detail says why
+        Cancelled,     // stopped by the user; nothing was stored
+    };
+    Kind kind = None;
+    QString path;
+    QString detail;
+};
+
+// What a failed read means for the user, the file being looked at now (is it
+// blank, is it a binary model?).
+[[nodiscard]] ImportFailure readFailure(const QString &path, const ModelRead &read);
 
 // ---- registering ---------------------------------------------------------------------
 
@@ -58,17 +76,30 @@ QString insertModelRow(const QSqlDatabase &db, const QString &source, const QStr
 
 // ---- the import job --------------------------------------------------------------------
 
+// A model file looked up in a project before it is read.
+struct ModelLookup {
+    enum Kind { New, Known, Declined };
+    Kind kind = New;
+    QString modelId; // for Known
+};
+// findModelForImport as a lookup: a known file (after the user confirmed
+// reading it again), a file the user declined to read again, or a new one.
+[[nodiscard]] ModelLookup lookupModelForImport(const QSqlDatabase &db, const QString &path, const QString &projectId);
+
 struct ImportRequest {
     QString projectId;      // empty: the project newProjectName, made when missing
     QString newProjectName; // made in the model's transaction, so a failed import leaves no project
     QString modelId;   // empty: look the file up in the project first (lookupFn)
     QString path;
     // Looks the file up before it is read, on the thread and connection the
-    // caller chooses; returns as findModelForImport. Without it the file counts
-    // as new. A new model's row is written together with its content.
-    std::function<QString(const QString &path)> lookupFn;
+    // caller chooses. Without it the file counts as new. A new model's row is
+    // written together with its content.
+    std::function<ModelLookup(const QString &path)> lookupFn;
     std::function<void(const QString &status)> statusFn;
     XmlStream::Progress progress;
+    // Set from another thread to stop the import: the reading stops, and
+    // nothing of the file is stored.
+    const std::atomic<bool> *cancel = nullptr;
 };
 
 struct ImportResult {
@@ -78,16 +109,19 @@ struct ImportResult {
     QString projectId;      // the model's project, made by this import or not
     int tables = 0;
     int columns = 0;
+    bool cancelled = false; // stopped on request; the catalog is as it was
+    ImportFailure failure;  // why nothing was stored (None when ok or declined)
     QString error;          // one line, for the command line
-    bool reported = false;  // the user has been shown why already (a file that cannot be read, a refused row)
+    bool reported = false;  // the catalog writer has shown the user why already (a refused row)
 };
 
 // Reads the model file and writes it into the catalog: the model row's times
 // and database family, its tables, columns and diagrams. An XML file is read on
 // a thread of its own while its tables are written as they come. Everything is
-// written in one transaction: a file that cannot be read, is not well-formed or
-// cannot be stored changes nothing.
-ImportResult writepdminfo(const QSqlDatabase &db, const ImportRequest &request);
+// written in one transaction: a file that cannot be read, is not well-formed,
+// cannot be stored or whose import is cancelled changes nothing. Nothing is
+// shown to the user: the result says what happened.
+[[nodiscard]] ImportResult writepdminfo(const QSqlDatabase &db, const ImportRequest &request);
 
 
 // Removes a model's rows from the five catalog tables; the model file is not touched.

@@ -778,7 +778,7 @@ QString targetDbTypeFromInstruction(const QString &instructionValue)
 
 namespace {
 XmlModelRead readFile(const QString &path, ModelBuffer &buf, bool collect, const TableSink &sink,
-                      const XmlStream::Progress &progress)
+                      const XmlStream::Progress &progress, const std::atomic<bool> *stop = nullptr)
 {
     resetContent(buf);
     QFile f(path);
@@ -792,7 +792,7 @@ XmlModelRead readFile(const QString &path, ModelBuffer &buf, bool collect, const
     const bool decl = startsWithXmlDeclaration(f.read(256));
     f.close();
     PdmHandler h(collect, sink);
-    const XmlError err = XmlStream::parseFile(path, h, progress);
+    const XmlError err = XmlStream::parseFile(path, h, progress, stop);
     XmlModelRead r = finish(h, err, decl, buf);
     r.fileUnreadable = !err.isNull() && err.code == 0 && err.line == 0;
     return r;
@@ -805,9 +805,9 @@ XmlModelRead readXmlModel(const QString &path, ModelBuffer &buf, bool collect, c
 }
 
 XmlModelRead readXmlModelStreaming(const QString &path, ModelBuffer &buf, const TableSink &tableSink,
-                                   const XmlStream::Progress &progress)
+                                   const XmlStream::Progress &progress, const std::atomic<bool> *stop)
 {
-    return readFile(path, buf, true, tableSink, progress);
+    return readFile(path, buf, true, tableSink, progress, stop);
 }
 
 XmlModelRead readXmlModelBytes(const QByteArray &bytes, ModelBuffer &buf, bool collect)

@@ -23,8 +23,9 @@ XmlModelRead readXmlModel(const QString &path, ModelBuffer &buf, bool collect = 
 // as it is complete (on the calling thread) instead of keeping it in buf; buf
 // then holds only what is left: tables found otherwise, and the diagrams.
 using TableSink = std::function<void(TableBatch &&)>;
+// Setting *stop ends the reading early, as a file that cannot be read.
 XmlModelRead readXmlModelStreaming(const QString &path, ModelBuffer &buf, const TableSink &tableSink,
-                                   const XmlStream::Progress &progress = {});
+                                   const XmlStream::Progress &progress = {}, const std::atomic<bool> *stop = nullptr);
 // The same over bytes in memory (tests, fuzzing).
 XmlModelRead readXmlModelBytes(const QByteArray &bytes, ModelBuffer &buf, bool collect = true);
 

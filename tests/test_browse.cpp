@@ -63,7 +63,7 @@ class TestBrowse : public QObject {
         ImportRequest req;
         req.projectId = project;
         req.path = path;
-        req.lookupFn = [&](const QString &p) { return findModelForImport(catalog::db(), p, project); };
+        req.lookupFn = [&](const QString &p) { return lookupModelForImport(catalog::db(), p, project); };
         return writepdminfo(catalog::db(), req).modelId;
     }
 

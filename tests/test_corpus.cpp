@@ -5,6 +5,7 @@
 #include "catalog/Unit_dm.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
+#include "import/importmessages.h"
 #include "import/pdmimport.h"
 
 #include <QDirIterator>
@@ -180,8 +181,9 @@ private slots:
         ImportRequest req;
         req.projectId = "1";
         req.path = path;
-        req.lookupFn = [](const QString &p) { return findModelForImport(catalog::db(), p, "1"); };
+        req.lookupFn = [](const QString &p) { return lookupModelForImport(catalog::db(), p, "1"); };
         const ImportResult r = writepdminfo(catalog::db(), req);
+        tellImportOutcome(r); // what the windows show once the import has ended
         setPrompter(nullptr);
         if (!e.wellFormed) {
             // Broken, binary and empty files: a message, and no model.

@@ -1,11 +1,14 @@
 #include "testenv.h"
 
+#include <atomic>
+
 #include "app/Unit_app.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
 #include "import/changecheck.h"
+#include "import/importmessages.h"
 #include "import/pdmimport.h"
 #include "import/pdmxml.h"
 #include "browser/tablepage.h"
@@ -224,8 +227,11 @@ class TestImport : public QObject {
         req.projectId = projectId;
         req.modelId = modelId;
         req.path = path;
-        req.lookupFn = [&](const QString &p) { return findModelForImport(catalog::db(), p, projectId); };
-        return writepdminfo(catalog::db(), req);
+        req.lookupFn = [&](const QString &p) { return lookupModelForImport(catalog::db(), p, projectId); };
+        // The user is told once the import has ended, as the windows do.
+        const ImportResult r = writepdminfo(catalog::db(), req);
+        tellImportOutcome(r);
+        return r;
     }
 
 private slots:
@@ -620,6 +626,63 @@ private slots:
         req.path = modelFile("fine.pdm", smallModel({"A"}));
         QVERIFY(writepdminfo(catalog::db(), req).ok);
         QCOMPARE(statuses.last(), QStringLiteral("入库结束"));
+    }
+
+    // Cancelling an import stops its reading at the next chunk and stores
+    // nothing: a new file leaves no model, a refresh keeps the model's old rows.
+    void cancelledImportChangesNothing_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("new file") << false;
+        QTest::newRow("refresh of a stored model") << true;
+    }
+    void cancelledImportChangesNothing()
+    {
+        QFETCH(bool, refresh);
+        const QString path = modelFile("big.pdm", smallModel({"OLD_A", "OLD_B"}));
+        if (refresh)
+            QVERIFY(import(path).ok);
+        QStringList names;
+        for (int i = 0; i < 4000; ++i)
+            names << QStringLiteral("BIG_%1").arg(i);
+        writeFile(path, smallModel(names));
+        QVERIFY(QFileInfo(path).size() > 4 * 256 * 1024); // read in several chunks
+        auto snapshot = [] {
+            QStringList all;
+            for (const char *t : {"PDM_INFO", "TABLE_INFO", "TABLE_FIELDS", "PDM_PHYSICALDIAGRAMS", "PDM_PDIAGRAMS_TABLE"})
+                all << rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(t)));
+            return all;
+        };
+        const QStringList before = snapshot();
+        QCOMPARE(before.isEmpty(), !refresh);
+
+        std::atomic<bool> cancel{false};
+        std::atomic<int> chunksAfterCancel{0};
+        ImportRequest req;
+        req.projectId = "1";
+        req.modelId = refresh ? QStringLiteral("LOCAL_1") : QString();
+        req.path = path;
+        req.lookupFn = [](const QString &p) { return lookupModelForImport(catalog::db(), p, "1"); };
+        // The user cancels as soon as the first chunk has been read.
+        req.progress = [&](qint64, qint64) {
+            if (cancel.exchange(true))
+                ++chunksAfterCancel;
+        };
+        req.cancel = &cancel;
+        const ImportResult r = writepdminfo(catalog::db(), req);
+        QVERIFY(!r.ok);
+        QVERIFY(r.cancelled);
+        QCOMPARE(r.failure.kind, ImportFailure::Cancelled);
+        QCOMPARE(snapshot(), before);
+        QVERIFY2(chunksAfterCancel.load() == 0, qPrintable(QString::number(chunksAfterCancel.load())));
+        // Nothing to tell: the user asked for it.
+        QVERIFY(!tellImportOutcome(r));
+        QVERIFY(m_prompts.shown.isEmpty());
+
+        // The catalog is not left in a transaction: the same file imports in full.
+        const ImportResult again = import(path, "1", req.modelId);
+        QVERIFY2(again.ok, qPrintable(again.error));
+        QCOMPARE(again.tables, 4000);
     }
 
     void invalidCharacterShowsBothMessages()

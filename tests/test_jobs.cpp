@@ -4,6 +4,8 @@
 #include "catalog/Unit_dm.h"
 #include "import/jobs.h"
 
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <stdexcept>
 
@@ -43,30 +45,32 @@ private slots:
         QThread *seenThread = nullptr;
         QString seenConnection;
         bool seenOpen = false;
-        QString projects;
+        QString seenParam;
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'worker sees me')");
-        registerJob(JobSearch, [&](JobContext &ctx) {
+        const QString param = QStringLiteral("param");
+        Job<QString> job = [&, param](JobSession &s) {
             seenThread = QThread::currentThread();
-            seenConnection = ctx.db.connectionName();
-            seenOpen = ctx.db.isOpen();
-            QSqlQuery q(ctx.db);
-            if (q.exec("SELECT PROJECT_NAME FROM PROJECT_INFO") && q.next())
-                projects = q.value(0).toString();
-            QCOMPARE(ctx.params->jobText1, QStringLiteral("param"));
-        });
-        jobParams().jobKind = JobSearch;
-        jobParams().jobText1 = "param";
-        reading worker;
+            seenConnection = s.catalog.connectionName();
+            seenOpen = s.catalog.isOpen();
+            seenParam = param;
+            QSqlQuery q(s.catalog);
+            return q.exec("SELECT PROJECT_NAME FROM PROJECT_INFO") && q.next() ? q.value(0).toString() : QString();
+        };
+        std::optional<QString> slot;
+        JobControl control;
+        reading worker(storeResultOf(job, slot), control);
         worker.start();
         QVERIFY(worker.wait(10000));
-        QCOMPARE(jobParams().jobDone.load(), 1);
+        // The job's result comes back by value once the worker has ended.
+        const Result<QString> projects = jobResult(worker.outcome(), slot);
+        QVERIFY2(projects.has_value(), qPrintable(projects.error()));
+        QCOMPARE(seenParam, QStringLiteral("param"));
         QVERIFY(seenThread == &worker);
         QVERIFY(seenOpen);
         QVERIFY(seenConnection != QString::fromLatin1(catalog::kMainConnection));
-        QCOMPARE(projects, QStringLiteral("worker sees me"));
+        QCOMPARE(*projects, QStringLiteral("worker sees me"));
         // The job's connection is gone once the job has ended.
         QVERIFY(!QSqlDatabase::contains(seenConnection));
-        unregisterJob(JobSearch);
     }
 
     void failingOrMissingJobStillEnds_data()
@@ -79,40 +83,69 @@ private slots:
     {
         QFETCH(bool, registered);
         bool ran = false;
+        JobWork work;
         if (registered)
-            registerJob(JobCompare, [&](JobContext &) {
+            work = [&](JobSession &) {
                 ran = true;
                 throw std::runtime_error("boom");
-            });
-        jobParams().jobKind = JobCompare;
-        jobParams().jobDone = 0;
-        reading worker;
+            };
+        JobControl control;
+        reading worker(work, control);
         worker.start();
         QVERIFY(worker.wait(10000));
-        QCOMPARE(jobParams().jobDone.load(), 1);
         QCOMPARE(ran, registered);
-        unregisterJob(JobCompare);
+        // A failure is not swallowed: it is the job's outcome, for the caller to show.
+        QCOMPARE(worker.outcome().has_value(), !registered);
+        QCOMPARE(worker.outcome().error(), registered ? QStringLiteral("boom") : QString());
+        std::optional<int> slot;
+        const Result<int> r = jobResult(worker.outcome(), slot);
+        QVERIFY(!r.has_value());
     }
 
     void uiCallsRunOnTheReceiversThread()
     {
         QObject receiver;
         QThread *posted = nullptr, *blocking = nullptr;
-        registerJob(JobExport, [&](JobContext &) {
-            JobContext::runOnUi(&receiver, [&] { blocking = QThread::currentThread(); });
-            JobContext::postToUi(&receiver, [&] { posted = QThread::currentThread(); });
-        });
-        jobParams().jobKind = JobExport;
-        jobParams().jobDone = 0;
-        reading worker;
+        JobControl control;
+        reading worker(
+            [&](JobSession &) {
+                JobSession::runOnUi(&receiver, [&] { blocking = QThread::currentThread(); });
+                JobSession::postToUi(&receiver, [&] { posted = QThread::currentThread(); });
+            },
+            control);
         worker.start();
         // The blocking call needs this thread's event loop while the worker waits.
-        QTRY_COMPARE_WITH_TIMEOUT(jobParams().jobDone.load(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), 10000);
         QVERIFY(worker.wait(10000));
+        QVERIFY(worker.outcome().has_value());
         QTRY_VERIFY(posted != nullptr);
         QVERIFY(blocking == QThread::currentThread());
         QVERIFY(posted == QThread::currentThread());
-        unregisterJob(JobExport);
+    }
+
+    void jobSeesProgressAndCancelOfItsControl()
+    {
+        // The watcher's cancel reaches the running job, and the job's progress the watcher.
+        JobControl control;
+        QSemaphore started;
+        reading worker(
+            [&](JobSession &s) {
+                s.progress(5, 10);
+                started.release();
+                QElapsedTimer t;
+                t.start();
+                while (!s.cancelled() && t.elapsed() < 10000)
+                    QThread::msleep(1);
+            },
+            control);
+        worker.start();
+        QVERIFY(started.tryAcquire(1, 10000));
+        QCOMPARE(control.done(), 5);
+        QCOMPARE(control.total(), 10);
+        QVERIFY(!worker.wait(50)); // still running until cancelled
+        control.requestCancel();
+        QVERIFY(worker.wait(5000));
+        QVERIFY(control.cancelRequested());
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QSemaphore>
 #include <QTimer>
+#include <QToolButton>
 #include <cmath>
 #include <stdexcept>
 
@@ -43,8 +44,8 @@ private slots:
         owner.resize(600, 400);
         owner.show();
         QSemaphore release;
-        registerJob(kind, [&](JobContext &) { release.acquire(); });
         QString seen;
+        QWidget *seenOwner = nullptr;
         int titleCentre = 0, statusCentre = 0;
         QSize size;
         bool frameless = false, modal = false;
@@ -59,17 +60,18 @@ private slots:
                 size = w->size();
                 frameless = w->windowFlags().testFlag(Qt::FramelessWindowHint);
                 modal = w->isModal();
+                seenOwner = w->parentWidget();
             }
             release.release();
         });
-        runJobModal(&owner, kind);
-        unregisterJob(kind);
+        const Result<void> outcome = runJobModal(&owner, kind, [&](JobSession &) { release.acquire(); });
+        QVERIFY(outcome.has_value());
         QCOMPARE(seen, text);
         QVERIFY2(std::abs(titleCentre - statusCentre) <= 1, qPrintable(QString("%1 vs %2").arg(titleCentre).arg(statusCentre)));
         QCOMPARE(size, QSize(262, 56));
         QVERIFY(frameless);
         QVERIFY(modal);
-        QCOMPARE(jobParams().jobOwner.data(), &owner);
+        QCOMPARE(seenOwner, &owner);
     }
 
     void closesAsSoonAsTheJobEnds()
@@ -77,16 +79,21 @@ private slots:
         // Twenty quick jobs in a row: a window that waited for a half-second
         // tick would take ten seconds.
         int ran = 0;
-        registerJob(JobImport, [&](JobContext &) { ++ran; });
+        QString last;
         QElapsedTimer t;
         t.start();
-        for (int i = 0; i < 20; ++i)
-            runJobModal(nullptr, JobImport, QStringLiteral("LOCAL_%1").arg(i));
+        for (int i = 0; i < 20; ++i) {
+            const QString id = QStringLiteral("LOCAL_%1").arg(i);
+            const Result<QString> r = runJob<QString>(nullptr, JobImport, [&ran, id](JobSession &) {
+                ++ran;
+                return id;
+            });
+            last = r.value_or(QString());
+        }
         const qint64 ms = t.elapsed();
-        unregisterJob(JobImport);
         QCOMPARE(ran, 20);
         QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
-        QCOMPARE(jobParams().jobText1, QStringLiteral("LOCAL_19"));
+        QCOMPARE(last, QStringLiteral("LOCAL_19"));
     }
 
     void failedOrUnbuiltJobStillCloses_data()
@@ -99,13 +106,15 @@ private slots:
     void failedOrUnbuiltJobStillCloses()
     {
         QFETCH(bool, throws);
+        JobWork work;
         if (throws)
-            registerJob(JobCompare, [](JobContext &) { throw std::runtime_error("fails"); });
+            work = [](JobSession &) { throw std::runtime_error("fails"); };
         QElapsedTimer t;
         t.start();
-        runJobModal(nullptr, JobCompare);
-        unregisterJob(JobCompare);
-        QCOMPARE(jobParams().jobDone.load(), 1);
+        const Result<void> outcome = runJobModal(nullptr, JobCompare, work);
+        // The failure comes back to the caller instead of vanishing.
+        QCOMPARE(outcome.has_value(), !throws);
+        QCOMPARE(outcome.error(), throws ? QStringLiteral("fails") : QString());
         QVERIFY(t.elapsed() < 2000);
         QVERIFY(!QApplication::activeModalWidget());
     }
@@ -115,18 +124,57 @@ private slots:
         QLabel target;
         QThread *changedOn = nullptr;
         bool hadOwnConnection = false;
-        registerJob(JobSearch, [&](JobContext &ctx) {
-            hadOwnConnection = ctx.db.isOpen() && ctx.db.connectionName() != QString::fromLatin1(catalog::kMainConnection);
-            JobContext::runOnUi(&target, [&] {
+        const Result<void> outcome = runJobModal(nullptr, JobSearch, [&](JobSession &s) {
+            hadOwnConnection = s.catalog.isOpen() && s.catalog.connectionName() != QString::fromLatin1(catalog::kMainConnection);
+            JobSession::runOnUi(&target, [&] {
                 changedOn = QThread::currentThread();
                 target.setText(QStringLiteral("总计3个表"));
             });
         });
-        runJobModal(nullptr, JobSearch);
-        unregisterJob(JobSearch);
+        QVERIFY(outcome.has_value());
         QVERIFY(hadOwnConnection);
         QVERIFY(changedOn == qApp->thread());
         QCOMPARE(target.text(), QStringLiteral("总计3个表"));
+    }
+
+    // Only a job that can stop early offers a cancel: its button or Escape
+    // asks it to stop, and the window stays until the job has ended.
+    void cancelOfferedToCancellableJobs_data()
+    {
+        QTest::addColumn<bool>("cancellable");
+        QTest::addColumn<bool>("useEscape");
+        QTest::newRow("cancel button") << true << false;
+        QTest::newRow("escape on a cancellable job") << true << true;
+        QTest::newRow("escape on a job without cancel") << false << true;
+    }
+    void cancelOfferedToCancellableJobs()
+    {
+        QFETCH(bool, cancellable);
+        QFETCH(bool, useEscape);
+        QSemaphore release;
+        bool buttonShown = false, stillOpenAfterCancel = false;
+        QTimer::singleShot(50, [&] {
+            auto *w = qobject_cast<Tfrm_waiting *>(QApplication::activeModalWidget());
+            if (w) {
+                auto *button = w->findChild<QToolButton *>(QStringLiteral("btnCancel"));
+                buttonShown = button && button->isVisible();
+                if (useEscape)
+                    QTest::keyClick(w, Qt::Key_Escape);
+                else if (button)
+                    QTest::mouseClick(button, Qt::LeftButton);
+                QTest::qWait(20);
+                stillOpenAfterCancel = w->isVisible();
+            }
+            release.release();
+        });
+        const Result<bool> stopped = runJob<bool>(nullptr, JobImport, [&](JobSession &s) {
+            release.acquire();
+            return s.cancelled();
+        }, cancellable);
+        QVERIFY(stopped.has_value());
+        QCOMPARE(buttonShown, cancellable);
+        QVERIFY(stillOpenAfterCancel);
+        QCOMPARE(*stopped, cancellable);
     }
 };
 

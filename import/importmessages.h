@@ -1,0 +1,30 @@
+#pragma once
+// What the user is told about a model import that stored nothing: the one
+// place that turns an import's outcome into words, for the windows (message
+// boxes) and for the command line (one line). Shown only once the import has
+// ended, never while it holds the catalog.
+#include "import/pdmimport.h"
+
+#include <QList>
+#include <QString>
+
+struct UserMessage {
+    QString title; // empty: the application's title
+    QString text;
+    unsigned flags = 0; // msgbox:: icon and buttons
+};
+
+struct FailureWords {
+    QList<UserMessage> messages; // shown in this order
+    QString openTarget;          // a help page handed to the desktop after them
+    QString line;                // the command line's one line
+};
+
+[[nodiscard]] FailureWords failureWords(const ImportFailure &failure);
+
+// Shows the messages and opens the target, through the prompter.
+void tellUser(const FailureWords &words);
+
+// After an import: tells the user why it stored nothing, unless it was
+// declined or the catalog writer has told already. True when the model was stored.
+bool tellImportOutcome(const ImportResult &result);
