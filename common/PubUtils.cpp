@@ -1,7 +1,6 @@
 #include "common/PubUtils.h"
 
 #include "common/apppaths.h"
-#include "common/prompter.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,9 +11,7 @@
 
 #include <climits>
 
-namespace {
-
-// Trimming throughout this unit removes every leading and trailing character
+// Trimming removes every leading and trailing character
 // whose code is 32 or less (blanks, tabs, line breaks, other control characters).
 // QString::trimmed() is not used: it would also remove non-ASCII spaces such as
 // the ideographic space, which must pass through unchanged.
@@ -28,6 +25,9 @@ QString trimControl(const QString &s)
         --end;
     return s.mid(begin, end - begin);
 }
+
+namespace {
+
 
 bool isBlankOrTab(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
@@ -145,16 +145,6 @@ QString tempDir()
 
 QString longPathOf(const QString &path) { return path; }
 
-bool shellOpen(const QString &target)
-{
-    const QString t = trimControl(target);
-    if (t.isEmpty())
-        return false;
-    return prompter()->openTarget(t);
-}
-
-void shellOpenLink(const QString &target) { prompter()->openTarget(target); }
-
 QDateTime fileModifiedTime(const QString &fileName)
 {
     {
@@ -174,11 +164,6 @@ QDateTime fileModifiedTime(const QString &fileName)
     // Two-second resolution: drop the milliseconds and an odd second.
     const QTime tod = t.time();
     return t.addMSecs(-(qint64(tod.msec()) + (tod.second() % 2) * 1000));
-}
-
-int appMessageBox(const QString &text, unsigned flags)
-{
-    return prompter()->messageBox(appTitle(), text, flags);
 }
 
 void splitWhitespaceRuns(const QString &line, QStringList &list)

@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+// The text without leading and trailing characters of code 32 or less (blanks,
+// tabs, line breaks, other control characters); non-ASCII spaces such as the
+// ideographic space stay.
+QString trimControl(const QString &s);
 // Trimmed path ending in exactly one separator; empty stays empty.
 QString normalizeDir(const QString &path);
 // Clears list, then splits text at every sep (see the rules in the source).
@@ -20,16 +24,9 @@ QString windowsDir();
 QString tempDir();
 // Long form of a path; no short names exist here, so the path comes back as given.
 QString longPathOf(const QString &path);
-// Opens a file, folder or address with the desktop (trimmed target); true on success,
-// false for a blank target, which is not handed over.
-bool shellOpen(const QString &target);
-// The same with the target unchanged and the outcome ignored.
-void shellOpenLink(const QString &target);
 // Last-write time in local time, seconds rounded down to an even number;
 // an invalid QDateTime (standing for 0) when the file cannot be opened for writing.
 QDateTime fileModifiedTime(const QString &fileName);
-// Modal message box captioned with the application title; returns msgbox::Id*.
-int appMessageBox(const QString &text, unsigned flags);
 // Appends the line's alternating runs of blanks/tabs and other characters.
 void splitWhitespaceRuns(const QString &line, QStringList &list);
 // Plain text as an HTML fragment keeping line breaks and indentation.

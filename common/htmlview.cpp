@@ -1,8 +1,8 @@
 #include "common/htmlview.h"
 
-#include "common/PubUtils.h"
 #include "common/apppaths.h"
 #include "common/htmlsanitize.h"
+#include "common/prompter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,8 @@
 #include "common/prompter.h"
 
+#include "common/PubUtils.h"
+#include "common/apppaths.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -78,3 +81,15 @@ QStringList ScriptedPrompter::openedTargets() const
             out << r.text;
     return out;
 }
+
+int appMessageBox(const QString &text, unsigned flags) { return prompter()->messageBox(appTitle(), text, flags); }
+
+bool shellOpen(const QString &target)
+{
+    const QString t = trimControl(target);
+    if (t.isEmpty())
+        return false;
+    return prompter()->openTarget(t);
+}
+
+void shellOpenLink(const QString &target) { prompter()->openTarget(target); }

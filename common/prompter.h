@@ -66,6 +66,14 @@ Prompter *prompter();
 // Installs p (not owned); nullptr restores the quiet default.
 void setPrompter(Prompter *p);
 
+// Modal message box captioned with the application title; returns msgbox::Id*.
+int appMessageBox(const QString &text, unsigned flags);
+// Opens a file, folder or address with the desktop (trimmed target); true on success,
+// false for a blank target, which is not handed over.
+bool shellOpen(const QString &target);
+// The same with the target unchanged and the outcome ignored.
+void shellOpenLink(const QString &target);
+
 // Scripted prompter for tests and for the command line: records every request
 // and answers from a queue (message boxes answer IdOk when the queue is empty).
 class ScriptedPrompter : public Prompter {
