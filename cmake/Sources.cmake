@@ -12,6 +12,9 @@ set(CORE_SOURCES
   catalog/nativestmt.cpp
   catalog/transaction.cpp
   catalog/projectrow.cpp
+  catalog/catalogstore.cpp
+  catalog/searchstore.cpp
+  catalog/modelsession.cpp
   app/settingsstore.cpp
   app/config.cpp
   app/Unit_app.cpp

@@ -1,7 +1,9 @@
 #pragma once
 // Turning model files into catalog content: reading a file into the model
-// buffer, registering the model, writing its tables, columns and diagrams, and
-// deleting a model. Runs on whatever thread owns the connection it is given.
+// buffer, finding or registering the model (asking before a file is read
+// again), and the import job that hands the model's rows to the catalog's write
+// session. Runs on whatever thread owns the connection it is given.
+#include "catalog/catalogstore.h"
 #include "common/xmldoc.h"
 #include "import/modelbuffer.h"
 
@@ -88,18 +90,3 @@ struct ImportResult {
 // written in one transaction: a file that cannot be read, is not well-formed or
 // cannot be stored changes nothing.
 ImportResult writepdminfo(const QSqlDatabase &db, const ImportRequest &request);
-
-
-// Removes a model's rows from the five catalog tables; the model file is not touched.
-bool deletePdm(const QSqlDatabase &db, const QString &modelId);
-
-// A model file's folder, as stored (with '\\' or '/'), joined with its file name.
-QString joinModelPath(const QString &localDir, const QString &fileName);
-
-// Full path of a model's file: its folder and file name, or, for an older
-// catalog without a folder, the project's folder under "pdmfiles" beside the program.
-QString modelFilePath(const QSqlDatabase &db, const QString &modelId);
-
-// The file time stored with a model: "yyyy-MM-dd hh:mm:ss", the zero date
-// "1899-12-30 00:00:00" when the file cannot be opened for writing.
-QString storedFileTime(const QString &path);
