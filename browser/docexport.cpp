@@ -2,13 +2,12 @@
 
 #include "browser/modelpages.h"
 #include "browser/tablepage.h"
+#include "catalog/catalogstore.h"
 #include "common/PubUtils.h"
 #include "common/htmlsanitize.h"
 
 #include <QDir>
 #include <QSaveFile>
-#include <QSqlQuery>
-#include <QVariant>
 
 QString buildModelDocument(const QSqlDatabase &db, const QString &m, const QString &title, const PageContext &ctx)
 {
@@ -18,12 +17,9 @@ QString buildModelDocument(const QSqlDatabase &db, const QString &m, const QStri
 
     QString s = pageHead(title);
     s += buildModelSummary(db, m, true, true) + QStringLiteral("<br><hr color=\"#000000\" size=\"1\">");
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? ORDER BY TABLE_NAME"));
-    q.addBindValue(m);
-    if (q.exec()) {
-        while (q.next()) {
-            const QString t = q.value(QStringLiteral("TABLE_NAME")).toString();
+    {
+        for (const TableInfo &table : catalog::TableRepository(db).tables(m)) {
+            const QString &t = table.name;
             s += buildTableSection(db, m, t, SectionVariant::Document, plain);
             s += QStringLiteral("<p align=\"center\"><font style=\"font-size:9pt;\"><a href='#head") + tableAnchorName(m, t)
                 + QStringLiteral("'>[返回]</a></p>");
@@ -70,18 +66,14 @@ QStringList wikiTableLines(const QSqlDatabase &db, const QString &modelId, const
           << headerCell.arg(QStringLiteral("10%"), QStringLiteral("数据类型"), QString(3, QLatin1Char(' ')))
           << headerCell.arg(QStringLiteral("20%"), QStringLiteral("数据库备注"), QString(4, QLatin1Char(' ')))
           << headerCell.arg(QStringLiteral("40%"), QStringLiteral("说明"), QString(2, QLatin1Char(' ')));
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by IS_PKEY DESC,FIELD_ORDER ASC"));
-    q.addBindValue(modelId);
-    q.addBindValue(tableName);
-    if (q.exec()) {
-        while (q.next()) {
-            QString memo = textToHtml(q.value(QStringLiteral("FILED_MEMO")).toString());
+    {
+        for (const DBFieldInfo &f : catalog::TableRepository(db).columns(modelId, tableName, catalog::TableRepository::KeysFirst)) {
+            QString memo = textToHtml(f.memo);
             memo.remove(QStringLiteral("<span>"));
             memo.remove(QStringLiteral("</span>"));
-            lines << QString() << QStringLiteral("|-") << cell + escapeHtml(q.value(QStringLiteral("FIELD_NAME")).toString())
-                  << cell + escapeHtml(q.value(QStringLiteral("FILED_DESC")).toString())
-                  << cell + escapeHtml(q.value(QStringLiteral("DATA_TYPE")).toString()) << cell + memo.trimmed() << cell;
+            lines << QString() << QStringLiteral("|-") << cell + escapeHtml(f.name)
+                  << cell + escapeHtml(f.desc)
+                  << cell + escapeHtml(f.dataType) << cell + memo.trimmed() << cell;
         }
     }
     lines << QStringLiteral("|}");

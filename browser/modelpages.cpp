@@ -5,6 +5,7 @@
 #include "browser/tablepage.h"
 #include "common/PubUtils.h"
 #include "common/htmlsanitize.h"
+#include "catalog/catalogstore.h"
 #include "import/pdmimport.h"
 #include "import/pdmxml.h"
 
@@ -12,9 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QVariant>
 
 using startup::cellStyle;
 using startup::rowStyle;
@@ -22,18 +20,6 @@ using startup::rowStyle;
 namespace {
 
 const QString CR = QStringLiteral("\r");
-
-QString field(const QSqlQuery &q, const char *name)
-{
-    const int i = q.record().indexOf(QLatin1String(name));
-    if (i < 0)
-        return QString();
-    const QVariant v = q.value(i);
-    // Edit dates are kept as text; a value the driver hands back as a date is shown the same way.
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    return v.toString();
-}
 
 QString rowOpen()
 {
@@ -95,13 +81,12 @@ QString tableRow(const QString &m, const QString &t, const QString &d, bool link
     return s;
 }
 
-// Rows of a table-list query (table_name, table_desc) as table rows.
-QString tableRows(QSqlQuery &q, const QString &m, bool links)
+// Tables of a table list as table rows.
+QString tableRows(const QList<TableInfo> &tables, const QString &m, bool links)
 {
     QString s;
-    if (q.exec())
-        while (q.next())
-            s += tableRow(m, field(q, "TABLE_NAME"), field(q, "TABLE_DESC"), links);
+    for (const TableInfo &t : tables)
+        s += tableRow(m, t.name, t.desc, links);
     return s;
 }
 
@@ -115,10 +100,7 @@ QString commandLink(const char *command, const QString &m, const char *caption)
 
 QString modelProjectName(const QSqlDatabase &db, const QString &modelId)
 {
-    return queryScalar(db,
-                       QStringLiteral("SELECT PROJECT_NAME FROM PROJECT_INFO WHERE PROJECT_ID IN "
-                                      "(SELECT PROJECT_ID FROM PDM_INFO WHERE PDM_ID=?)"),
-                       {modelId});
+    return catalog::ModelRepository(db).projectName(modelId);
 }
 
 QString projectPageFileName(const QString &projectId)
@@ -133,16 +115,8 @@ QString modelPageFileName(const QString &modelId)
 
 QString buildProjectPage(const QSqlDatabase &db, const QString &p, const PageContext &ctx)
 {
-    QString name, memo;
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT * FROM PROJECT_INFO WHERE PROJECT_ID =? "));
-        q.addBindValue(p);
-        if (q.exec() && q.next()) {
-            name = field(q, "PROJECT_NAME");
-            memo = field(q, "PROJECT_MEMO");
-        }
-    }
+    const ProjectRow project = catalog::ProjectRepository(db).project(p);
+    const QString &name = project.name, &memo = project.memo;
     QString s = pageHead(name) + gridOpen();
     s += titleRowOpen() + QStringLiteral("  <td style=\"") + cellStyle + QStringLiteral("\" colspan=\"2\"><b>项目信息</b></td>")
         + CR + QStringLiteral("</tr>") + CR;
@@ -157,35 +131,29 @@ QString buildProjectPage(const QSqlDatabase &db, const QString &p, const PageCon
     s += QStringLiteral("  </td>") + CR + QStringLiteral("</tr>") + CR + QStringLiteral("</table><br>");
 
     s += gridOpen() + titleRowOpen() + headerCell("35%", "pdm文件名") + headerCell("65%", "目录") + QStringLiteral("</tr>") + CR;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT * FROM PDM_INFO WHERE PROJECT_ID =? ORDER BY LOCAL_DIR,PDM_FILE"));
-    q.addBindValue(p);
-    if (q.exec())
-        while (q.next())
-            s += dataRowOpen() + plainCell(escapeHtml(field(q, "PDM_FILE"))) + plainCell(escapeHtml(field(q, "LOCAL_DIR")))
-                + QStringLiteral("</tr>") + CR;
+    for (const ModelInfo &m : catalog::ModelRepository(db).modelsOfProject(p, catalog::ModelRepository::ByFolderAndFile))
+        s += dataRowOpen() + plainCell(escapeHtml(m.file)) + plainCell(escapeHtml(m.localDir)) + QStringLiteral("</tr>") + CR;
     s += QStringLiteral("</table>") + advertFrame(ctx.advertPdm) + QStringLiteral("</body></html>");
     return s;
 }
 
 QString buildModelSummary(const QSqlDatabase &db, const QString &m, bool links, bool full)
 {
-    const QString count = queryScalar(db, QStringLiteral("SELECT count(1) as acount FROM TABLE_INFO WHERE PDM_ID =? "), {m});
+    const catalog::ModelRepository models(db);
+    const catalog::TableRepository tables(db);
+    bool counted = false;
+    const int tableCount = models.tableCount(m, &counted);
+    const QString count = counted ? QString::number(tableCount) : QString();
     QString file, editDate, dir, dbType, project;
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT * FROM PDM_INFO WHERE PDM_ID =? ORDER BY PDM_FILE"));
-        q.addBindValue(m);
-        if (q.exec() && q.next()) {
-            file = field(q, "PDM_FILE");
-            editDate = field(q, "PDM_EDIT_DATE");
-            dir = field(q, "LOCAL_DIR");
-            dbType = field(q, "DB_TYPE");
-            project = modelProjectName(db, m);
-            // A model imported from a database has no file to ask.
-            if (dbType.isEmpty())
-                dbType = dir.isEmpty() ? QStringLiteral("ORACLE") : readTargetDbType(joinModelPath(dir, file));
-        }
+    if (const auto info = models.model(m)) {
+        file = info->file;
+        editDate = info->editDate;
+        dir = info->localDir;
+        dbType = info->dbType;
+        project = models.projectName(m);
+        // A model imported from a database has no file to ask.
+        if (dbType.isEmpty())
+            dbType = dir.isEmpty() ? QStringLiteral("ORACLE") : readTargetDbType(joinModelPath(dir, file));
     }
     const bool fromFile = !dir.isEmpty();
 
@@ -225,47 +193,26 @@ QString buildModelSummary(const QSqlDatabase &db, const QString &m, bool links, 
     s += QStringLiteral("</table><br>");
 
     if (fromFile) {
-        struct Diagram {
-            QString id, name;
-        };
-        QList<Diagram> diagrams;
+        const QList<DiagramInfo> diagrams = tables.diagrams(m);
         s += gridOpen() + titleRowOpen() + headerCell("100%", "模块列表") + QStringLiteral("</tr>") + CR;
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT * FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID =? ORDER BY PDIAGRAMR_NAME"));
-        q.addBindValue(m);
-        if (q.exec()) {
-            while (q.next()) {
-                const Diagram d{field(q, "PDIAGRAM_ID"), field(q, "PDIAGRAMR_NAME")};
-                diagrams.append(d);
-                s += dataRowOpen() + QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" >") + CR
-                    + (full ? QStringLiteral("<a href=\"#") + linkValue(d.name) + QStringLiteral("\">") + escapeHtml(d.name)
-                                  + QStringLiteral("</a>")
-                            : escapeHtml(d.name))
-                    + QStringLiteral("</td>") + CR + QStringLiteral("</tr>") + CR;
-            }
-        }
+        for (const DiagramInfo &d : diagrams)
+            s += dataRowOpen() + QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" >") + CR
+                + (full ? QStringLiteral("<a href=\"#") + linkValue(d.name) + QStringLiteral("\">") + escapeHtml(d.name)
+                              + QStringLiteral("</a>")
+                        : escapeHtml(d.name))
+                + QStringLiteral("</td>") + CR + QStringLiteral("</tr>") + CR;
         s += QStringLiteral("</table><br>");
         if (full) {
-            for (const Diagram &d : diagrams) {
+            for (const DiagramInfo &d : diagrams) {
                 s += QStringLiteral("<a name=\"") + linkValue(d.name)
                     + QStringLiteral("\"></a><font style=\"font-size:9pt;font-family: 宋体\"><b>") + escapeHtml(d.name)
                     + QStringLiteral("清单</b></font>:") + tableListHeader();
-                QSqlQuery t(db);
-                t.prepare(QStringLiteral("SELECT  pdm_id,table_name,table_desc FROM TABLE_INFO WHERE PDM_ID =? and table_name in "
-                                         "(select table_name from PDM_PDIAGRAMS_TABLE   where pdm_id=? and PDIAGRAM_ID=?) "
-                                         "ORDER BY TABLE_NAME"));
-                t.addBindValue(m);
-                t.addBindValue(m);
-                t.addBindValue(d.id);
-                s += tableRows(t, m, links) + QStringLiteral("</table>");
+                s += tableRows(tables.diagramTables(m, d.id), m, links) + QStringLiteral("</table>");
             }
         }
     } else {
         s += tableListHeader();
-        QSqlQuery t(db);
-        t.prepare(QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? ORDER BY TABLE_NAME"));
-        t.addBindValue(m);
-        s += tableRows(t, m, links) + QStringLiteral("</table>");
+        s += tableRows(tables.tables(m), m, links) + QStringLiteral("</table>");
     }
     return s;
 }

@@ -4,6 +4,7 @@
 #include "app/config.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogstore.h"
 #include "common/PubUtils.h"
 #include "common/apppaths.h"
 #include "common/htmlview.h"
@@ -35,7 +36,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -58,7 +58,8 @@ const QString kChooseProject = QStringLiteral("请您选择项目目录!");
 // The model's file name, for questions about the model.
 QString modelFileOf(const QString &modelId)
 {
-    return queryScalar(catalog::db(), QStringLiteral("SELECT PDM_FILE FROM PDM_INFO WHERE PDM_ID =?"), {modelId});
+    const auto model = catalog::ModelRepository(catalog::db()).model(modelId);
+    return model ? model->file : QString();
 }
 
 // A question names the object it acts on on a line of its own.
@@ -876,12 +877,8 @@ void Tfrmmain::registerPageCommands()
 
 void Tfrmmain::openDir(const QString &modelId)
 {
-    QSqlQuery q(catalog::db());
-    q.prepare(QStringLiteral("SELECT local_dir FROM PDM_INFO WHERE PDM_ID=?"));
-    q.addBindValue(modelId);
-    QString dir;
-    if (q.exec() && q.next())
-        dir = q.value(0).toString();
+    const auto model = catalog::ModelRepository(catalog::db()).model(modelId);
+    const QString dir = model ? model->localDir : QString();
     // A model read from a database has no folder: the file manager opens on the home folder.
     shellOpen(dir.isEmpty() ? QDir::homePath() : dir);
 }

@@ -10,6 +10,7 @@
 #include "browser/projects.h"
 #include "browser/tablepage.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogstore.h"
 #include "common/PubUtils.h"
 #include "common/apppaths.h"
 #include "common/htmlview.h"
@@ -532,7 +533,8 @@ void Tfrmmain::exportModel(const QString &modelId, const QString &extension)
 {
     if (modelId.isEmpty())
         return;
-    const QString title = queryScalar(catalog::db(), QStringLiteral("SELECT PDM_FILE FROM PDM_INFO WHERE PDM_ID =?"), {modelId});
+    const auto model = catalog::ModelRepository(catalog::db()).model(modelId);
+    const QString title = model ? model->file : QString();
     const QString file = prompter()->saveFile(QStringLiteral("导出为"), QStringLiteral("*.") + extension,
                                               title + QLatin1Char('.') + extension);
     if (file.isEmpty())

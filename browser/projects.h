@@ -3,12 +3,10 @@
 // imported into them). Names and memos are stored trimmed; a blank one is
 // stored as NULL. Each change runs in one catalog transaction and is rolled
 // back whole on an error; *error then names the statement and the reason.
+#include "catalog/records.h"
+
 #include <QSqlDatabase>
 #include <QString>
-
-struct ProjectRow {
-    QString id, name, memo; // id empty: no such project
-};
 
 // Adds a project with the next free id (largest id + 1, or 1 in an empty
 // catalog); returns that id, or an empty text on failure.

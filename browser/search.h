@@ -3,22 +3,12 @@
 // within the whole catalog, one project or one model; table-name suggestions
 // while typing; and the "jump to the first table starting with" rule of the
 // table list.
+#include "catalog/records.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-
-// Where a search looks. A diagram node searches its whole model: the caller
-// passes Model with the diagram's parent (model) id.
-struct SearchScope {
-    enum Kind { All, Project, Model } kind = All;
-    QString id; // PROJECT_ID for Project, PDM_ID for Model
-};
-
-// One table found, with the names the result list shows beside it.
-struct SearchRow {
-    QString tableName, tableDesc, projectName, modelFile, modelId;
-};
 
 // The search term as the search uses it: the text without surrounding blanks
 // (characters up to and including the blank; an ideographic space stays).

@@ -2,14 +2,13 @@
 
 #include "app/Unit_app.h"
 #include "browser/pagecommands.h"
+#include "catalog/catalogstore.h"
 #include "common/PubUtils.h"
 #include "common/htmlsanitize.h"
 
 #include <QCryptographicHash>
 
 #include <QDir>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <vector>
 
@@ -20,11 +19,6 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 const QString CRLF = QStringLiteral("\r\n");
-
-QString field(const QSqlQuery &q, const char *name)
-{
-    return q.value(QLatin1String(name)).toString();
-}
 
 // The small script behind the full-screen link: opens the page in a window
 // filling the screen.
@@ -223,20 +217,13 @@ QString buildTableSection(const QSqlDatabase &db, const QString &m, const QStrin
                           const PageContext &ctx)
 {
     const QString &hl = ctx.highlight;
+    const catalog::TableRepository tables(db);
     QString desc, memo;
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("select * from TABLE_INFO WHERE PDM_ID=? AND TABLE_NAME=?"));
-        q.addBindValue(m);
-        q.addBindValue(t);
-        if (q.exec() && q.next()) {
-            desc = field(q, "TABLE_DESC");
-            memo = field(q, "TABLE_MEMO");
-        }
+    if (const auto info = tables.table(m, t)) {
+        desc = info->desc;
+        memo = info->memo;
     }
-    const int columnCount = queryScalar(db, QStringLiteral("select count(*) as CCOUNT from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=?"),
-                                        {m, t})
-                                .toInt();
+    const int columnCount = tables.columnCount(m, t);
 
     QString s;
     if (variant == SectionVariant::Page)
@@ -266,27 +253,23 @@ QString buildTableSection(const QSqlDatabase &db, const QString &m, const QStrin
     s += headerCell(variant == SectionVariant::Page ? "  <td width=\"17%\" style=\"" : "  <td width=\"23%\" style=\"", "备注");
     s += QStringLiteral("</tr>") + CR;
 
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by IS_PKEY DESC,FIELD_ORDER ASC"));
-    q.addBindValue(m);
-    q.addBindValue(t);
-    if (q.exec()) {
-        while (q.next()) {
+    {
+        for (const DBFieldInfo &f : tables.columns(m, t, catalog::TableRepository::KeysFirst)) {
             s += QStringLiteral("<tr valign=\"top\" style=\"") + rowStyle + QStringLiteral("\">") + CR;
-            if (field(q, "IS_PKEY") == QLatin1String("1"))
+            if (f.isPkey == QLatin1String("1"))
                 s += QStringLiteral("  <td width=\"\" align=\"center\" style=\"") + cellStyle + QStringLiteral("\" >是</td>") + CR;
             else
                 s += plainCell(QString());
-            s += plainCell(conver2SearchHtml(escapeHtml(field(q, "FIELD_NAME")), hl));
-            s += plainCell(conver2SearchHtml(escapeHtml(field(q, "FILED_DESC")), hl));
-            s += plainCell(escapeHtml(field(q, "DATA_TYPE").toUpper()));
-            s += plainCell(escapeHtml(field(q, "DATA_LENGTH")));
+            s += plainCell(conver2SearchHtml(escapeHtml(f.name), hl));
+            s += plainCell(conver2SearchHtml(escapeHtml(f.desc), hl));
+            s += plainCell(escapeHtml(f.dataType.toUpper()));
+            s += plainCell(escapeHtml(f.dataLength));
             s += QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" align=\"center\" >")
-                + (field(q, "CAN_NULL") == QLatin1String("0") ? QStringLiteral("是") : QString()) + QStringLiteral("</td>") + CR;
-            s += plainCell(conver2SearchHtml(textToHtml(field(q, "FIELD_CHECK")), hl));
-            s += plainCell(escapeHtml(field(q, "F_DEFAULT_VALUE")));
+                + (f.canNull == QLatin1String("0") ? QStringLiteral("是") : QString()) + QStringLiteral("</td>") + CR;
+            s += plainCell(conver2SearchHtml(textToHtml(f.check), hl));
+            s += plainCell(escapeHtml(f.defaultValue));
             s += QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" > ")
-                + conver2SearchHtml(sanitizeHtml(textToHtmlKeepTags(field(q, "FILED_MEMO"))), hl) + QStringLiteral("</td>") + CR;
+                + conver2SearchHtml(sanitizeHtml(textToHtmlKeepTags(f.memo)), hl) + QStringLiteral("</td>") + CR;
             s += QStringLiteral("</tr>") + CR;
         }
     }

@@ -1,5 +1,6 @@
 #include "catalog/PubAccess.h"
 
+#include "catalog/catalogstore.h"
 #include "catalog/dialect.h"
 #include "catalog/transaction.h"
 #include "common/PubUtils.h"

@@ -8,8 +8,7 @@
 #include "common/apppaths.h"
 #include "common/prompter.h"
 
-#include "catalog/nativestmt.h"
-#include "catalog/projectrow.h"
+#include "catalog/catalogstore.h"
 #include "browser/docexport.h"
 #include "browser/search.h"
 #include "import/changecheck.h"
@@ -19,9 +18,6 @@
 #include <QDir>
 #include <QHash>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <cstdio>
 #include <unistd.h>
@@ -138,16 +134,16 @@ int cmdProjects(QTextStream &out, QTextStream &err)
 {
     if (!openCatalogForCli(err))
         return 1;
-    QSqlQuery q(catalog::db());
-    if (!q.exec(QStringLiteral("SELECT PROJECT_ID, PROJECT_NAME FROM PROJECT_INFO ORDER BY PROJECT_ID"))) {
+    QString error;
+    const QList<ProjectRow> projects = catalog::ProjectRepository(catalog::db()).projects(catalog::ProjectRepository::ById, &error);
+    if (!error.isEmpty()) {
         err << "tabulorix-cli: cannot read the projects of the catalog" << Qt::endl;
         catalog::closeCatalog();
         return 1;
     }
-    while (q.next())
-        out << q.value(0).toString() << '\t' << oneLine(q.value(1).toString()) << '\n';
+    for (const ProjectRow &p : projects)
+        out << p.id << '\t' << oneLine(p.name) << '\n';
     out.flush();
-    q.finish();
     catalog::closeCatalog();
     return 0;
 }
@@ -215,7 +211,7 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
     // A missing project is made by the first file that imports, in that file's
     // transaction: when no file can be imported, no project is left behind.
     QString error;
-    QString projectId = findProjectByName(catalog::db(), project, &error);
+    QString projectId = catalog::ProjectRepository(catalog::db()).findByName(project, &error);
     if (!error.isEmpty()) {
         err << "tabulorix-cli: cannot read the projects of the catalog: " << error << Qt::endl;
         catalog::closeCatalog();
@@ -366,23 +362,18 @@ int cmdExport(const QStringList &args, QTextStream &out, QTextStream &err)
     if (!openCatalogForCli(err))
         return 1;
     const QString model = o.value("--model");
-    QSqlQuery q(catalog::db());
-    q.prepare(QStringLiteral("SELECT PDM_FILE FROM PDM_INFO WHERE PDM_ID=?"));
-    q.addBindValue(model);
-    if (!q.exec() || !q.next()) {
+    const auto info = catalog::ModelRepository(catalog::db()).model(model);
+    if (!info) {
         err << "tabulorix-cli: no model " << model << " in the catalog" << Qt::endl;
         catalog::closeCatalog();
         return 1;
     }
-    const QString title = q.value(0).toString();
-    q.finish();
+    const QString title = info->file;
     QString error;
     bool ok = true;
     if (kind == QLatin1String("wiki")) {
         const QString table = o.value("--table");
-        if (queryScalar(catalog::db(), QStringLiteral("SELECT count(*) FROM TABLE_INFO WHERE PDM_ID=? AND TABLE_NAME=?"),
-                        {model, table})
-            == QLatin1String("0")) {
+        if (!catalog::TableRepository(catalog::db()).table(model, table)) {
             err << "tabulorix-cli: no table " << table << " in model " << model << Qt::endl;
             catalog::closeCatalog();
             return 1;
@@ -425,28 +416,24 @@ int sqlScriptLines(const QSqlDatabase &db, const QHash<QString, QString> &o, con
         err << "tabulorix-cli: " << text << Qt::endl;
         return 1;
     };
-    if (queryScalar(db, QStringLiteral("SELECT count(*) FROM PDM_INFO WHERE PDM_ID=?"), {model}) == QLatin1String("0"))
+    if (!catalog::ModelRepository(db).model(model))
         return fail(QStringLiteral("no model ") + model + QStringLiteral(" in the catalog"));
 
     QList<TableSQL> rows;
-    {
-        QSqlQuery q(db);
-        if (tables.isEmpty()) {
-            q.prepare(QStringLiteral("SELECT TABLE_NAME, TABLE_DESC FROM TABLE_INFO WHERE PDM_ID=? ORDER BY TABLE_NAME"));
-            q.addBindValue(model);
-            if (!q.exec())
-                return fail(QStringLiteral("cannot read the tables: ") + q.lastError().text());
-            while (q.next())
-                rows.append({model, q.value(0).toString(), q.value(1).toString()});
-        }
-        for (const QString &table : tables) {
-            q.prepare(QStringLiteral("SELECT TABLE_NAME, TABLE_DESC FROM TABLE_INFO WHERE PDM_ID=? AND TABLE_NAME=?"));
-            q.addBindValue(model);
-            q.addBindValue(table);
-            if (!q.exec() || !q.next())
-                return fail(QStringLiteral("no table ") + table + QStringLiteral(" in model ") + model);
-            rows.append({model, q.value(0).toString(), q.value(1).toString()});
-        }
+    const catalog::TableRepository tableRepo(db);
+    if (tables.isEmpty()) {
+        QString error;
+        const QList<TableInfo> all = tableRepo.tables(model, &error);
+        if (!error.isEmpty())
+            return fail(QStringLiteral("cannot read the tables: ") + error);
+        for (const TableInfo &t : all)
+            rows.append({model, t.name, t.desc});
+    }
+    for (const QString &table : tables) {
+        const auto t = tableRepo.table(model, table);
+        if (!t)
+            return fail(QStringLiteral("no table ") + table + QStringLiteral(" in model ") + model);
+        rows.append({model, t->name, t->desc});
     }
     // Where the window would ask for a name: the name given with --name, else the
     // table's own name, as a cancelled prompt answers.

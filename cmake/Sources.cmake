@@ -15,6 +15,9 @@ set(CORE_SOURCES
   common/settingsstore.cpp
   common/netfetch.cpp
   common/xdgapps.cpp
+  catalog/catalogstore.cpp
+  catalog/searchstore.cpp
+  catalog/modelsession.cpp
   app/config.cpp
   app/Unit_app.cpp
   app/singleinstance.cpp

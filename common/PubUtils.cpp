@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSqlQuery>
 #include <QStringEncoder>
 
 #include <climits>
@@ -223,29 +222,6 @@ QStringList listFiles(const QString &folder)
     QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     names.removeAll(QStringLiteral("Thumbs.db"));
     return names;
-}
-
-bool tableExists(const QSqlDatabase &db, const QString &name)
-{
-    return db.tables(QSql::Tables).contains(name, Qt::CaseInsensitive);
-}
-
-QString queryScalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
-{
-    // Checked first so that a closed connection or an empty statement does not
-    // make Qt log a warning: every failure here is silent.
-    if (!db.isOpen() || trimControl(sql).isEmpty())
-        return {};
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        return {};
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return {};
-    const QString value = q.value(0).toString();
-    q.finish();
-    return value;
 }
 
 QString urlEncode(const QString &text)

@@ -1,10 +1,9 @@
 #pragma once
 // Small stateless helpers shared by the main program and the updater:
 // escaping (HTML, URL, SQL literals), splitting and padding, paths and
-// folders, file times, one-value catalog queries, message boxes and
+// folders, file times, message boxes and
 // handing targets to the desktop.
 #include <QDateTime>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -44,10 +43,6 @@ QString padRight(const QString &text, int width);
 // Names of the plain files directly in folder (hidden ones too), without "Thumbs.db"
 // (exact case); a missing folder, or an empty folder name, gives an empty list.
 QStringList listFiles(const QString &folder);
-// True when the connection has a user table of that name (letter case ignored).
-bool tableExists(const QSqlDatabase &db, const QString &name);
-// First column of the first row as text; empty on no row or any failure.
-QString queryScalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
 // Percent-encodes % + blank / ? # & = and CR line breaks; everything else unchanged.
 QString urlEncode(const QString &text);
 // With two or more lines, writes the file whole (each line + CR LF, GB18030).

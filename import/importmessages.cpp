@@ -52,6 +52,14 @@ FailureWords failureWords(const ImportFailure &f)
                               .arg(file, f.detail.isEmpty() ? QStringLiteral("导入中断。") : f.detail))};
         w.line = f.detail.isEmpty() ? QStringLiteral("the import stopped") : f.detail;
         break;
+    case ImportFailure::RefusedTableRow:
+        w.messages = {UserMessage{QStringLiteral("ERROR:"), f.detail, msgbox::IconWarning}};
+        w.line = QStringLiteral("the catalog could not be written: ") + f.detail;
+        break;
+    case ImportFailure::RefusedColumnRow:
+        w.messages = {box(QStringLiteral("系统异常。请联系软件开发商!") + f.detail)};
+        w.line = QStringLiteral("the catalog could not be written: ") + f.detail;
+        break;
     case ImportFailure::Cancelled:
         // The user stopped it and knows: nothing to show.
         w.line = QStringLiteral("cancelled; nothing was stored");
@@ -76,7 +84,6 @@ bool tellImportOutcome(const ImportResult &r)
 {
     if (r.ok || r.declined)
         return r.ok;
-    if (!r.reported)
-        tellUser(failureWords(r.failure));
+    tellUser(failureWords(r.failure));
     return false;
 }

@@ -26,5 +26,5 @@ struct FailureWords {
 void tellUser(const FailureWords &words);
 
 // After an import: tells the user why it stored nothing, unless it was
-// declined or the catalog writer has told already. True when the model was stored.
+// declined. True when the model was stored.
 bool tellImportOutcome(const ImportResult &result);

@@ -1,8 +1,8 @@
 #include "import/pdmimport.h"
 
+#include "catalog/catalogstore.h"
+#include "catalog/modelsession.h"
 #include "catalog/nativestmt.h"
-#include "catalog/projectrow.h"
-#include "catalog/transaction.h"
 #include "common/PubUtils.h"
 #include "common/apppaths.h"
 #include "common/prompter.h"
@@ -16,8 +16,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <condition_variable>
 #include <deque>
@@ -26,8 +24,6 @@
 #include <thread>
 
 namespace {
-
-const QString kZeroDate = QStringLiteral("1899-12-30 00:00:00");
 
 // Table and column codes are stored upper-cased by one rule in every catalog
 // table that holds them (TABLE_INFO, TABLE_FIELDS, PDM_PDIAGRAMS_TABLE): full
@@ -179,42 +175,7 @@ ImportFailure readFailure(const QString &path, const ModelRead &read)
 
 // ---- registering ---------------------------------------------------------------------
 
-QString storedFileTime(const QString &path)
-{
-    const QDateTime t = fileModifiedTime(path);
-    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : kZeroDate;
-}
-
 namespace {
-void splitSource(const QString &source, int mode, QString *folder, QString *file)
-{
-    if (mode == RegisterDatabase) {
-        folder->clear();
-        *file = source;
-    } else {
-        const QFileInfo fi(source);
-        *folder = QDir::toNativeSeparators(fi.absolutePath());
-        *file = fi.fileName();
-    }
-}
-
-QString findModel(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode, bool *failed)
-{
-    QString folder, file;
-    splitSource(source, mode, &folder, &file);
-    QSqlQuery find(db);
-    find.prepare(QStringLiteral("SELECT pdm_id FROM PDM_INFO WHERE PROJECT_ID=? and LOCAL_DIR=? AND  PDM_FILE=?"));
-    find.addBindValue(projectId);
-    find.addBindValue(storedText(folder));
-    find.addBindValue(storedText(file));
-    if (!find.exec()) {
-        *failed = true;
-        return QString();
-    }
-    *failed = false;
-    return find.next() ? find.value(0).toString() : QString();
-}
-
 bool confirmReread(const QString &source)
 {
     return prompter()->messageBox(
@@ -227,73 +188,13 @@ bool confirmReread(const QString &source)
 
 QString insertModelRow(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode, QString *error)
 {
-    auto fail = [&](const QSqlQuery &q) {
-        if (error)
-            *error = q.lastError().text();
-        return QString();
-    };
-    // The free id is found and taken under the write lock: programs registering
-    // models at the same moment get different ids.
-    catalog::Transaction t(db);
-    if (!t.isActive()) {
-        if (error)
-            *error = t.errorText();
-        return QString();
-    }
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*)+1 as localcount FROM PDM_INFO WHERE PROJECT_ID=?"));
-    q.addBindValue(projectId);
-    if (!q.exec() || !q.next())
-        return fail(q);
-    int n = q.value(0).toInt();
-    QString family;
-    if (mode == RegisterDatabase) {
-        QSqlQuery s(db);
-        s.prepare(QStringLiteral("SELECT * FROM DB_SRC WHERE CONN_KEY=?"));
-        s.addBindValue(source);
-        if (s.exec() && s.next())
-            family = s.value(QStringLiteral("DB_TYPE")).toString();
-    }
-    QString folder, file;
-    splitSource(source, mode, &folder, &file);
-    QString id = QStringLiteral("LOCAL_%1").arg(n);
-    for (;;) {
-        QSqlQuery e(db);
-        e.prepare(QStringLiteral("SELECT PDM_ID FROM PDM_INFO WHERE PDM_ID=?"));
-        e.addBindValue(id);
-        if (!e.exec())
-            return fail(e);
-        if (!e.next())
-            break;
-        id = QStringLiteral("LOCAL_%1").arg(++n);
-    }
-    QSqlQuery ins(db);
-    ins.prepare(QStringLiteral("INSERT INTO PDM_INFO (PDM_ID,PDM_FILE,PDM_DESC,PDM_VER,PDM_EDIT_DATE,PROJECT_ID,DB_TYPE,LOCAL_DIR)"
-                               " VALUES (?,?,?,?,") + (mode == RegisterDatabase ? QStringLiteral("now()") : QStringLiteral("?"))
-                + QStringLiteral(",?,?,?)"));
-    ins.addBindValue(id);
-    ins.addBindValue(storedText(file));
-    ins.addBindValue(storedText(file));
-    ins.addBindValue(QStringLiteral("1.0"));
-    if (mode != RegisterDatabase)
-        ins.addBindValue(storedFileTime(source));
-    ins.addBindValue(storedText(projectId));
-    ins.addBindValue(storedText(family));
-    ins.addBindValue(storedText(folder));
-    if (!ins.exec())
-        return fail(ins);
-    if (!t.commit()) {
-        if (error)
-            *error = t.errorText();
-        return QString();
-    }
-    return id;
+    return catalog::ModelRepository(db).insert(source, projectId, mode == RegisterDatabase, error);
 }
 
 QString registerModel(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode, QString *error)
 {
     bool failed = false;
-    const QString found = findModel(db, source, projectId, mode, &failed);
+    const QString found = catalog::ModelRepository(db).findBySource(source, projectId, mode == RegisterDatabase, &failed);
     if (failed) {
         if (error)
             *error = QStringLiteral("cannot read the catalog");
@@ -307,7 +208,7 @@ QString registerModel(const QSqlDatabase &db, const QString &source, const QStri
 QString findModelForImport(const QSqlDatabase &db, const QString &path, const QString &projectId)
 {
     bool failed = false;
-    const QString found = findModel(db, path, projectId, RegisterFile, &failed);
+    const QString found = catalog::ModelRepository(db).findBySource(path, projectId, false, &failed);
     if (found.isEmpty())
         return QString();
     return confirmReread(path) ? found : QStringLiteral("-1");
@@ -323,52 +224,11 @@ ModelLookup lookupModelForImport(const QSqlDatabase &db, const QString &path, co
     return {ModelLookup::Known, id};
 }
 
-// ---- writing -------------------------------------------------------------------------
-
-QString joinModelPath(const QString &localDir, const QString &fileName)
-{
-    QString dir = localDir;
-    dir.replace(QLatin1Char('\\'), QDir::separator());
-    return dir + QDir::separator() + fileName;
-}
-
-QString modelFilePath(const QSqlDatabase &db, const QString &modelId)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT * FROM PDM_INFO WHERE PDM_ID =?"));
-    q.addBindValue(modelId);
-    QString file, dir;
-    if (q.exec() && q.next()) {
-        file = q.value(QStringLiteral("PDM_FILE")).toString();
-        dir = q.value(QStringLiteral("LOCAL_DIR")).toString();
-    }
-    if (!dir.isEmpty())
-        return joinModelPath(dir, file);
-    QSqlQuery p(db);
-    p.prepare(QStringLiteral("SELECT LOCAL_DIR FROM  PROJECT_INFO  WHERE PROJECT_ID IN (SELECT PROJECT_ID FROM PDM_INFO WHERE PDM_ID=?)"));
-    p.addBindValue(modelId);
-    QString projectDir;
-    if (p.exec() && p.next())
-        projectDir = p.value(0).toString();
-    return apppaths::programDir() + QStringLiteral("pdmfiles") + QDir::separator() + projectDir + QDir::separator() + file;
-}
-
 namespace {
 
-// A table or column made ready for the catalog: codes upper-cased, texts
-// trimmed (NULL when empty) and in UTF-8. Preparing needs no catalog, so it
-// runs on the reading thread while the writing thread stores what came before.
-struct PreparedTable {
-    QString code, name, memo; // code: TABLE_NAME; a null text is stored as NULL
-    int replaces = -1;        // index of an earlier table of the same code
-};
-
-struct PreparedColumn {
-    QString texts[10]; // TABLE_NAME .. IS_PKEY, in statement order after PDM_ID
-    int order = 0, precision = 0, scale = 0;
-    int replaces = -1; // index of an earlier column of the same table and column code
-};
-
+// A table with its columns made ready for the catalog. Preparing needs no
+// catalog, so it runs on the reading thread while the writing thread stores
+// what came before.
 struct PreparedBatch {
     PreparedTable table;
     QList<PreparedColumn> columns;
@@ -554,115 +414,26 @@ private:
     int m_counter = 0;
 };
 
-// Writes one model's rows in one transaction, table by table as they come.
-// The rows end as they would if every table and column were written with a
-// delete of its code followed by an insert: a code met twice keeps its last row.
+// Hands one model's prepared rows to the catalog's write session, table by
+// table as they come, and resolves the primary keys and the diagrams' tables
+// once the whole model is known. The rows end as they would if every table and
+// column were written with a delete of its code followed by an insert: a code
+// met twice keeps its last row.
 class ModelWriter {
 public:
-    explicit ModelWriter(const QSqlDatabase &db)
-        : m_db(db)
-        , m_insTable(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC,TABLE_MEMO) VALUES (?,?,?,?)")
-        , m_delTable(db, "DELETE FROM TABLE_INFO WHERE rowid=?")
-        , m_insColumn(db, "INSERT INTO TABLE_FIELDS(PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC,DATA_TYPE,DATA_LENGTH,CAN_NULL,"
-                          "FIELD_CHECK,FILED_MEMO,F_DEFAULT_VALUE,IS_PKEY,FIELD_ORDER,INT_COUNT,DECIMAL_COUNT) "
-                          "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-        , m_delColumn(db, "DELETE FROM TABLE_FIELDS WHERE rowid=?")
-    {
-    }
+    explicit ModelWriter(const QSqlDatabase &db) : m_session(db) {}
 
     QString error;
-    bool reported = false; // a refused row was shown to the user
-    int tables() const { return m_tableCount; }
-    int columns() const { return m_columns; }
+    int tables() const { return m_session.tables(); }
+    int columns() const { return m_session.columns(); }
 
-    // Opens the transaction, creates the project (when *projectId is empty: the
-    // project named projectName, unless one of that name exists by now) and the
-    // model row of a new model, and clears the model's old rows. Everything is
-    // written in the one transaction, so a failed import leaves none of it.
     bool begin(QString *modelId, const QString &path, QString *projectId, const QString &projectName)
     {
-        m_transaction = std::make_unique<catalog::Transaction>(m_db);
-        if (!m_transaction->isActive()) {
-            error = m_transaction->errorText();
-            return false;
-        }
-        if (projectId->isEmpty()) {
-            *projectId = findProjectByName(m_db, projectName, &error);
-            if (projectId->isEmpty() && error.isEmpty())
-                *projectId = insertProjectRow(m_db, projectName, QString(), &error);
-            if (projectId->isEmpty())
-                return false;
-        }
-        if (modelId->isEmpty()) {
-            *modelId = insertModelRow(m_db, path, *projectId, RegisterFile, &error);
-            if (modelId->isEmpty())
-                return false;
-        }
-        m_model = *modelId;
-        for (const char *sql : {"DELETE FROM TABLE_INFO WHERE PDM_ID=?", "DELETE FROM TABLE_FIELDS WHERE PDM_ID=?",
-                                "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=?", "DELETE FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID=?"}) {
-            NativeStatement del(m_db, sql);
-            if (!del.exec({m_model})) {
-                error = del.errorText();
-                return false;
-            }
-        }
-        return m_insTable.isValid() && m_insColumn.isValid() && m_delTable.isValid() && m_delColumn.isValid();
+        return check(m_session.begin(modelId, path, projectId, projectName));
     }
 
-    bool addTable(const PreparedTable &t)
-    {
-        if (t.replaces >= 0) {
-            if (!deleteRow(m_delTable, m_tableRows[t.replaces]))
-                return false;
-            m_tableRows[t.replaces] = -1;
-            --m_tableCount;
-        }
-        m_insTable.bindText(1, m_model);
-        m_insTable.bindText(2, t.code);
-        m_insTable.bindText(3, t.name);
-        m_insTable.bindText(4, t.memo);
-        if (!m_insTable.step()) {
-            const QString statement = m_insTable.displayText({m_model, text(t.code), text(t.name), text(t.memo)});
-            prompter()->messageBox(QStringLiteral("ERROR:"), statement, msgbox::IconWarning);
-            reported = true;
-            error = m_insTable.errorText() + QStringLiteral(": ") + statement;
-            return false;
-        }
-        m_tableRows.append(m_insTable.lastInsertRowId());
-        ++m_tableCount;
-        return true;
-    }
-
-    bool addColumn(const PreparedColumn &c)
-    {
-        if (c.replaces >= 0) {
-            if (!deleteRow(m_delColumn, m_columnRows[c.replaces]))
-                return false;
-            m_columnRows[c.replaces] = -1; // a key column replaced so keeps nothing
-            --m_columns;
-        }
-        m_insColumn.bindText(1, m_model);
-        for (int i = 0; i < 10; ++i)
-            m_insColumn.bindText(i + 2, c.texts[i]);
-        m_insColumn.bindInt(12, c.order);
-        m_insColumn.bindInt(13, c.precision);
-        m_insColumn.bindInt(14, c.scale);
-        if (!m_insColumn.step()) {
-            QVariantList shown{m_model};
-            for (const QString &t : c.texts)
-                shown << text(t);
-            shown << c.order << c.precision << c.scale;
-            const QString statement = m_insColumn.displayText(shown);
-            appMessageBox(QStringLiteral("系统异常。请联系软件开发商!") + statement, msgbox::IconInformation);
-            reported = true;
-            error = m_insColumn.errorText() + QStringLiteral(": ") + statement;
-            return false;
-        }
-        m_columnRows.append(m_insColumn.lastInsertRowId());
-        ++m_columns;
-        return true;
-    }
+    bool addTable(const PreparedTable &t) { return check(m_session.addTable(t)); }
+    bool addColumn(const PreparedColumn &c) { return check(m_session.addColumn(c)); }
 
     bool addBatch(const PreparedBatch &b)
     {
@@ -685,104 +456,77 @@ public:
     // diagrams, the model row, and the commit.
     bool finish(const QList<PhysicalDiagram> &diagrams, const Preparer &prep, const QString &path, const QString &dbType)
     {
-        if (!markPrimaryKeys(prep.firstColumnById) || !writeDiagrams(diagrams, prep.codeByLowerId))
-            return false;
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("UPDATE PDM_INFO SET PDM_EDIT_DATE=?,TABULORIX_READ_DATE=now(),DB_TYPE=? WHERE PDM_ID=?"));
-        q.addBindValue(storedFileTime(path));
-        q.addBindValue(dbType);
-        q.addBindValue(storedText(m_model));
-        if (!q.exec()) {
-            error = q.lastError().text();
-            return false;
+        return check(m_session.markKeyColumns(keyColumnIndexes(prep.firstColumnById))
+                     && m_session.finish(preparedDiagrams(diagrams, prep.codeByLowerId), path, dbType));
+    }
+
+    // Rolls the model's rows back, then shows the row the catalog refused, if
+    // that stopped the writing: no box waits while the catalog is locked.
+    // True when a box was shown.
+    void rollback() { m_session.rollback(); }
+
+    // The row the catalog refused, with its statement; a failure of kind None when none was.
+    ImportFailure refusedRow(const QString &path) const
+    {
+        switch (m_session.refusedRow()) {
+        case catalog::ModelWriteSession::TableRow:
+            return ImportFailure{ImportFailure::RefusedTableRow, path, m_session.refusedStatement()};
+        case catalog::ModelWriteSession::ColumnRow:
+            return ImportFailure{ImportFailure::RefusedColumnRow, path, m_session.refusedStatement()};
+        case catalog::ModelWriteSession::NoRow:
+            break;
         }
-        if (!m_transaction->commit()) {
-            error = m_transaction->errorText();
-            return false;
-        }
-        return true;
+        return ImportFailure{ImportFailure::None, path, QString()};
     }
 
 private:
-    static QVariant text(const QString &t) { return t.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t); }
-
-    bool deleteRow(NativeStatement &del, qint64 row)
+    bool check(bool ok)
     {
-        del.bindInt(1, row);
-        if (!del.step()) {
-            error = del.errorText();
-            return false;
-        }
-        return true;
+        if (!ok)
+            error = m_session.errorText();
+        return ok;
     }
 
-    bool markPrimaryKeys(const ColumnIdIndex &firstColumnById)
+    // The columns of the primary keys, by the number the preparing gave them.
+    QList<int> keyColumnIndexes(const ColumnIdIndex &firstColumnById) const
     {
+        QList<int> out;
         if (m_primaryKeyRefs.isEmpty())
-            return true;
+            return out;
         QHash<QString, QList<int>> byKey;
         for (int k = 0; k < m_keyColumns.size(); ++k)
             byKey[m_keyColumns[k].keyId.toLower()].append(k);
-        NativeStatement mark(m_db, "UPDATE TABLE_FIELDS SET IS_PKEY='1', CAN_NULL='1' WHERE rowid=?");
         for (const QString &ref : std::as_const(m_primaryKeyRefs)) {
             const auto group = byKey.constFind(ref.toLower());
             if (group == byKey.constEnd())
                 continue;
-            for (int k : group.value()) {
-                const int index = firstColumnById.first(m_keyColumns[k].columnId);
-                const qint64 row = index >= 0 ? m_columnRows.value(index, -1) : -1;
-                // A key column whose row a later column of the same code replaced keeps nothing.
-                if (row < 0)
-                    continue;
-                mark.bindInt(1, row);
-                if (!mark.step()) {
-                    error = mark.errorText();
-                    return false;
-                }
-            }
+            for (int k : group.value())
+                out.append(firstColumnById.first(m_keyColumns[k].columnId));
         }
-        return true;
+        return out;
     }
 
-    bool writeDiagrams(const QList<PhysicalDiagram> &diagrams, const QHash<QString, QString> &codeByLowerId)
+    static QList<PreparedDiagram> preparedDiagrams(const QList<PhysicalDiagram> &diagrams,
+                                                   const QHash<QString, QString> &codeByLowerId)
     {
-        NativeStatement delDiagramLinks(m_db, "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?");
-        NativeStatement insDiagram(m_db, "INSERT INTO PDM_PHYSICALDIAGRAMS(PDM_ID,PDIAGRAM_ID,PDIAGRAMR_NAME) VALUES (?,?,?)");
-        NativeStatement delLink(m_db, "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and TABLE_NAME=? and PDIAGRAM_ID=?");
-        NativeStatement insLink(m_db, "INSERT INTO PDM_PDIAGRAMS_TABLE(PDM_ID,PDIAGRAM_ID,TABLE_NAME) VALUES (?,?,?)");
-        auto failed = [&](const NativeStatement &st) {
-            error = st.errorText();
-            return false;
-        };
+        QList<PreparedDiagram> out;
+        out.reserve(diagrams.size());
         for (const PhysicalDiagram &d : diagrams) {
-            const QString id = d.packageCode + QLatin1Char('-') + d.code;
-            const QString name = d.packageName.isEmpty() ? d.name : d.packageName + QLatin1Char('-') + d.name;
-            if (!delDiagramLinks.exec({m_model, storedText(id)}))
-                return failed(delDiagramLinks);
-            if (!insDiagram.exec({storedText(m_model), storedText(id), storedText(name)}))
-                return failed(insDiagram);
+            PreparedDiagram p;
+            p.id = d.packageCode + QLatin1Char('-') + d.code;
+            p.name = d.packageName.isEmpty() ? d.name : d.packageName + QLatin1Char('-') + d.name;
             for (const QString &ref : d.tableRefs) {
                 // A reference that names no table of the model is left out.
                 const QString code = upperCode(codeByLowerId.value(ref.toLower()));
-                if (storedText(code).isNull())
-                    continue;
-                // Shown twice on one diagram, a table is stored once.
-                if (!delLink.exec({m_model, storedText(code), storedText(id)}))
-                    return failed(delLink);
-                if (!insLink.exec({storedText(m_model), storedText(id), storedText(code)}))
-                    return failed(insLink);
+                if (!storedText(code).isNull())
+                    p.tableCodes.append(code);
             }
+            out.append(p);
         }
-        return true;
+        return out;
     }
 
-    QSqlDatabase m_db;
-    NativeStatement m_insTable, m_delTable, m_insColumn, m_delColumn;
-    QString m_model;
-    std::unique_ptr<catalog::Transaction> m_transaction; // rolled back unless finish() commits
-    QList<qint64> m_tableRows, m_columnRows; // by index; -1 once replaced
-    int m_tableCount = 0;
-    int m_columns = 0;
+    catalog::ModelWriteSession m_session; // rolled back unless finish() commits
     QList<keyColumnRec> m_keyColumns;
     QStringList m_primaryKeyRefs;
 };
@@ -853,24 +597,6 @@ private:
 };
 
 } // namespace
-
-bool deletePdm(const QSqlDatabase &db, const QString &modelId)
-{
-    catalog::Transaction t(db);
-    if (!t.isActive())
-        return false;
-    bool ok = true;
-    for (const char *sql : {"DELETE FROM TABLE_INFO WHERE PDM_ID=?", "DELETE FROM TABLE_FIELDS WHERE PDM_ID=?",
-                            "DELETE FROM PDM_INFO WHERE PDM_ID=?", "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=?",
-                            "DELETE FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID=?"}) {
-        NativeStatement s(db, sql);
-        if (!s.exec({modelId})) {
-            ok = false;
-            break; // the rest is skipped; what was deleted stays deleted
-        }
-    }
-    return t.commit() && ok;
-}
 
 // ---- the job -------------------------------------------------------------------------
 
@@ -986,10 +712,14 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
         writing = writer.finish(buf.diagrams, prep, request.path, buf.targetDbType);
     }
     if (!writing) {
-        ImportResult r = failed(request, failure(ImportFailure::Catalog, request.path,
-                                                 QStringLiteral("the catalog could not be written: ") + writer.error));
-        r.reported = writer.reported;
-        return r;
+        // A row the catalog refused is shown with its statement; any other
+        // failure of the catalog with its reason.
+        writer.rollback();
+        const ImportFailure refused = writer.refusedRow(request.path);
+        if (refused.kind != ImportFailure::None)
+            return failed(request, refused);
+        return failed(request, failure(ImportFailure::Catalog, request.path,
+                                       QStringLiteral("the catalog could not be written: ") + writer.error));
     }
     status(QStringLiteral("入库结束"));
     result.ok = true;

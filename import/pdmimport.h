@@ -1,7 +1,9 @@
 #pragma once
 // Turning model files into catalog content: reading a file into the model
-// buffer, registering the model, writing its tables, columns and diagrams, and
-// deleting a model. Runs on whatever thread owns the connection it is given.
+// buffer, finding or registering the model (asking before a file is read
+// again), and the import job that hands the model's rows to the catalog's write
+// session. Runs on whatever thread owns the connection it is given.
+#include "catalog/catalogstore.h"
 #include "common/xmldoc.h"
 #include "import/modelbuffer.h"
 
@@ -42,6 +44,8 @@ struct ImportFailure {
         InvalidChar,   // a character XML does not allow; detail is the parser's message
         NotWellFormed, // any other XML fault; detail is the parser's message
         Catalog,       // the catalog could not be opened or written; detail says why
+        RefusedTableRow,  // the catalog refused a table row; detail is its statement
+        RefusedColumnRow, // the catalog refused a column row; detail is its statement
         Cancelled,     // stopped by the user; nothing was stored
     };
     Kind kind = None;
@@ -112,7 +116,6 @@ struct ImportResult {
     bool cancelled = false; // stopped on request; the catalog is as it was
     ImportFailure failure;  // why nothing was stored (None when ok or declined)
     QString error;          // one line, for the command line
-    bool reported = false;  // the catalog writer has shown the user why already (a refused row)
 };
 
 // Reads the model file and writes it into the catalog: the model row's times
@@ -122,18 +125,3 @@ struct ImportResult {
 // cannot be stored or whose import is cancelled changes nothing. Nothing is
 // shown to the user: the result says what happened.
 [[nodiscard]] ImportResult writepdminfo(const QSqlDatabase &db, const ImportRequest &request);
-
-
-// Removes a model's rows from the five catalog tables; the model file is not touched.
-bool deletePdm(const QSqlDatabase &db, const QString &modelId);
-
-// A model file's folder, as stored (with '\\' or '/'), joined with its file name.
-QString joinModelPath(const QString &localDir, const QString &fileName);
-
-// Full path of a model's file: its folder and file name, or, for an older
-// catalog without a folder, the project's folder under "pdmfiles" beside the program.
-QString modelFilePath(const QSqlDatabase &db, const QString &modelId);
-
-// The file time stored with a model: "yyyy-MM-dd hh:mm:ss", the zero date
-// "1899-12-30 00:00:00" when the file cannot be opened for writing.
-QString storedFileTime(const QString &path);

@@ -1,11 +1,10 @@
 #include "scripts/scriptgen.h"
 
+#include "catalog/catalogstore.h"
 #include "common/PubUtils.h"
 #include "import/pdmimport.h"
 #include "import/pdmxml.h"
 
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace {
 
@@ -13,30 +12,10 @@ const QString kOracle = QStringLiteral("ORACLE");
 const QString kMySql = QStringLiteral("MYSQL");
 const QString kSqlServer = QStringLiteral("MICROSOFT SQL SERVER");
 
-struct ColumnRow {
-    QString name, desc, type, canNull, isPkey;
-};
-
-// The table's columns in FIELD_ORDER order.
-QList<ColumnRow> readColumns(const QSqlDatabase &db, const QString &modelId, const QString &tableName)
+// The table's columns in their order in the model.
+QList<DBFieldInfo> readColumns(const QSqlDatabase &db, const QString &modelId, const QString &tableName)
 {
-    QList<ColumnRow> rows;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by FIELD_ORDER"));
-    q.addBindValue(modelId);
-    q.addBindValue(tableName);
-    if (!q.exec())
-        return rows;
-    while (q.next()) {
-        ColumnRow r;
-        r.name = q.value(QStringLiteral("FIELD_NAME")).toString();
-        r.desc = q.value(QStringLiteral("FILED_DESC")).toString();
-        r.type = q.value(QStringLiteral("DATA_TYPE")).toString();
-        r.canNull = q.value(QStringLiteral("CAN_NULL")).toString();
-        r.isPkey = q.value(QStringLiteral("IS_PKEY")).toString();
-        rows << r;
-    }
-    return rows;
+    return catalog::TableRepository(db).columns(modelId, tableName, catalog::TableRepository::InOrder);
 }
 
 // A description inside a quoted SQL literal: apostrophes doubled, so that a
@@ -100,16 +79,12 @@ QString quoteIdentifier(const QString &dialect, const QString &name)
 
 QString pdmDbType(const QSqlDatabase &db, const QString &modelId)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT LOCAL_DIR,PDM_FILE,DB_TYPE FROM PDM_INFO WHERE PDM_ID =? "));
-    q.addBindValue(modelId);
     QString dir, file, type;
-    if (q.exec() && q.next()) {
-        dir = q.value(0).toString();
-        file = q.value(1).toString();
-        type = q.value(2).toString();
+    if (const auto m = catalog::ModelRepository(db).model(modelId)) {
+        dir = m->localDir;
+        file = m->file;
+        type = m->dbType;
     }
-    q.finish();
     if (type.isEmpty())
         type = readTargetDbType(joinModelPath(dir, file));
     if (type == QLatin1String("SQL SERVER"))
@@ -170,9 +145,9 @@ QStringList createTableSql(const QSqlDatabase &db, const TableSQL &table, const 
 
     lines << QStringLiteral("CREATE TABLE ") + t + QStringLiteral("  (");
     QStringList keys, comments;
-    for (const ColumnRow &c : readColumns(db, table.modelId, table.tableName)) {
+    for (const DBFieldInfo &c : readColumns(db, table.modelId, table.tableName)) {
         const QString column = quoteIdentifier(d, c.name);
-        QString line = QStringLiteral("  ") + padRight(column, 20) + QStringLiteral(" ") + c.type;
+        QString line = QStringLiteral("  ") + padRight(column, 20) + QStringLiteral(" ") + c.dataType;
         if (c.canNull != QLatin1String("0"))
             line += QStringLiteral(" NOT NULL ");
         lines << line + QStringLiteral(",");
@@ -259,7 +234,7 @@ QStringList oracleCommentSql(const QSqlDatabase &db, const QString &modelId, con
     QStringList lines;
     if (mode == ColumnComments) {
         lines << QStringLiteral("--表") + oneLine(tableName) + QStringLiteral(" ") + oneLine(tableDesc) + QStringLiteral(" 字段说明");
-        for (const ColumnRow &c : readColumns(db, modelId, tableName))
+        for (const DBFieldInfo &c : readColumns(db, modelId, tableName))
             lines << QStringLiteral("COMMENT ON COLUMN ") + quoteIdentifier(kOracle, nameUsed) + QStringLiteral(".")
                     + quoteIdentifier(kOracle, c.name) + QStringLiteral(" IS '")
                     + literal(c.desc) + QStringLiteral("';");

@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include "catalog/catalogstore.h"
+
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/dialect.h"

@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include "catalog/catalogstore.h"
+
 #include "app/Unit_app.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"

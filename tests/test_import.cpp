@@ -4,6 +4,7 @@
 
 #include "app/Unit_app.h"
 #include "catalog/PubAccess.h"
+#include "catalog/dialect.h"
 #include "catalog/Unit_dm.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
@@ -575,6 +576,54 @@ private slots:
         QVERIFY2(r.error.contains(QStringLiteral("bind")), qPrintable(r.error));
         QCOMPARE(rows("SELECT TABLE_NAME, TABLE_MEMO FROM TABLE_INFO"), QStringList{"KEEP|<null>"});
         QCOMPARE(m_prompts.shown.last().title, QStringLiteral("ERROR:"));
+    }
+
+    void refusedRowIsShownAfterTheRollback_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("title"); // empty: the program's own title
+        QTest::addColumn<QString>("message");
+        const QByteArray memo = "<a:Comment>" + QByteArray(4000, 'm') + "</a:Comment>";
+        QTest::newRow("table row") << QByteArray("<a:Code>T</a:Code>") << "<a:Code>T</a:Code>" + memo << "ERROR:"
+                                   << "INSERT INTO TABLE_INFO";
+        QTest::newRow("column row") << QByteArray("<a:Code>NAME</a:Code>") << "<a:Code>NAME</a:Code>" + memo << QString()
+                                    << "系统异常。请联系软件开发商!INSERT INTO TABLE_FIELDS";
+    }
+    void refusedRowIsShownAfterTheRollback()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        // The box about a row the catalog refused waits for the user: by then
+        // the model's transaction is rolled back, so no other program waits on
+        // the catalog's write lock, and the model keeps its old rows.
+        struct WatchingPrompter : ScriptedPrompter {
+            QList<bool> inTransaction;
+            int messageBox(const QString &t, const QString &text, unsigned flags) override
+            {
+                inTransaction << dialect::inTransaction(catalog::db());
+                return ScriptedPrompter::messageBox(t, text, flags);
+            }
+        } prompts;
+        const QString path = modelFile("refused.pdm", smallModel({"KEEP"}));
+        QVERIFY(import(path).ok);
+        writeFile(path, smallModel({"T"}).replace(from, to));
+        sqlite3 *handle = *static_cast<sqlite3 *const *>(catalog::db().driver()->handle().data());
+        const int oldLimit = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 3000);
+        setPrompter(&prompts);
+        const ImportResult r = import(path, "1", "LOCAL_1");
+        setPrompter(&m_prompts);
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, oldLimit);
+        QVERIFY(!r.ok);
+        QCOMPARE(int(r.failure.kind), int(title.isEmpty() ? ImportFailure::RefusedColumnRow : ImportFailure::RefusedTableRow));
+        QCOMPARE(prompts.shown.size(), 1);
+        if (!title.isEmpty())
+            QCOMPARE(prompts.shown.first().title, title);
+        QVERIFY2(prompts.shown.first().text.startsWith(message), qPrintable(prompts.shown.first().text));
+        QCOMPARE(prompts.inTransaction, QList<bool>{false});
+        QCOMPARE(rows("SELECT TABLE_NAME FROM TABLE_INFO"), QStringList{"KEEP"});
     }
 
     void badFilesChangeNothing_data()

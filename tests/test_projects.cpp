@@ -1,4 +1,6 @@
 #include "testenv.h"
+
+#include "catalog/catalogstore.h"
 #include "testmodal.h"
 
 #include "app/Unit_app.h"

@@ -2,6 +2,7 @@
 // one-value queries, message boxes and opening targets.
 #include "testenv.h"
 
+#include "catalog/catalogstore.h"
 #include "common/PubUtils.h"
 #include "common/apppaths.h"
 #include "common/htmlsanitize.h"

@@ -1,0 +1,502 @@
+#include "catalog/catalogstore.h"
+
+#include "catalog/dialect.h"
+#include "catalog/nativestmt.h"
+#include "catalog/projectrow.h"
+#include "catalog/transaction.h"
+#include "common/PubUtils.h"
+#include "common/apppaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QDateTime>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+
+const QString kZeroDate = QStringLiteral("1899-12-30 00:00:00");
+
+// Columns of a "SELECT *" read by name; the positions are looked up once per
+// query, not once per row. A column the catalog lacks reads as an empty text.
+class Columns {
+public:
+    explicit Columns(const QSqlQuery &q) : m_q(q), m_record(q.record()) {}
+    int index(const char *name) const { return m_record.indexOf(QLatin1String(name)); }
+    QString text(int index) const
+    {
+        if (index < 0)
+            return QString();
+        const QVariant v = m_q.value(index);
+        // Dates are kept as text; a value a driver hands back as a date reads the same way.
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return v.toString();
+    }
+    QString text(const char *name) const { return text(index(name)); }
+
+private:
+    const QSqlQuery &m_q;
+    QSqlRecord m_record;
+};
+
+bool run(QSqlQuery &q, const QString &sql, const QVariantList &binds)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &v : binds)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+ModelInfo modelFrom(const Columns &c)
+{
+    ModelInfo m;
+    m.id = c.text("PDM_ID");
+    m.file = c.text("PDM_FILE");
+    m.editDate = c.text("PDM_EDIT_DATE");
+    m.projectId = c.text("PROJECT_ID");
+    m.dbType = c.text("DB_TYPE");
+    m.localDir = c.text("LOCAL_DIR");
+    return m;
+}
+
+QList<TableInfo> readTables(QSqlQuery &q, const QString &modelId)
+{
+    QList<TableInfo> out;
+    const Columns c(q);
+    const int name = c.index("TABLE_NAME"), desc = c.index("TABLE_DESC"), memo = c.index("TABLE_MEMO");
+    while (q.next())
+        out.append({modelId, c.text(name), c.text(desc), c.text(memo)});
+    return out;
+}
+
+// Runs statements with bound values in one transaction; the first failure
+// rolls everything back and names the statement in *error.
+struct Statement {
+    QString sql;
+    QVariantList binds;
+};
+
+bool runInTransaction(const QSqlDatabase &db, const QList<Statement> &statements, QString *error)
+{
+    catalog::Transaction t(db);
+    if (!t.isActive()) {
+        if (error)
+            *error = t.errorText();
+        return false;
+    }
+    for (const Statement &s : statements) {
+        QSqlQuery q(db);
+        if (!run(q, s.sql, s.binds)) {
+            if (error)
+                *error = s.sql + QStringLiteral("\n") + q.lastError().text();
+            return false; // rolled back by the transaction
+        }
+    }
+    if (!t.commit()) {
+        if (error)
+            *error = t.errorText();
+        return false;
+    }
+    return true;
+}
+
+// A model's source split into the folder and the file name stored for it.
+void splitSource(const QString &source, bool fromDatabase, QString *folder, QString *file)
+{
+    if (fromDatabase) {
+        folder->clear();
+        *file = source;
+    } else {
+        const QFileInfo fi(source);
+        *folder = QDir::toNativeSeparators(fi.absolutePath());
+        *file = fi.fileName();
+    }
+}
+
+} // namespace
+
+namespace catalog {
+
+// ---- projects ----------------------------------------------------------------------------
+
+QList<ProjectRow> ProjectRepository::projects(Order order, QString *error) const
+{
+    QList<ProjectRow> out;
+    QSqlQuery q(m_db);
+    if (!q.exec(order == ById ? QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY PROJECT_ID")
+                              : QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY PROJECT_NAME"))) {
+        if (error)
+            *error = q.lastError().text();
+        return out;
+    }
+    const Columns c(q);
+    const int id = c.index("PROJECT_ID"), name = c.index("PROJECT_NAME"), memo = c.index("PROJECT_MEMO");
+    while (q.next())
+        out.append({c.text(id), c.text(name), c.text(memo)});
+    return out;
+}
+
+ProjectRow ProjectRepository::project(const QString &id) const
+{
+    ProjectRow row;
+    QSqlQuery q(m_db);
+    if (run(q, QStringLiteral("SELECT * FROM PROJECT_INFO WHERE PROJECT_ID=?"), {id}) && q.next()) {
+        const Columns c(q);
+        row = {c.text("PROJECT_ID"), c.text("PROJECT_NAME"), c.text("PROJECT_MEMO")};
+    }
+    return row;
+}
+
+QString ProjectRepository::findByName(const QString &name, QString *error) const
+{
+    return findProjectByName(m_db, name, error);
+}
+
+QString ProjectRepository::insert(const QString &name, const QString &memo, QString *error) const
+{
+    return insertProjectRow(m_db, name, memo, error);
+}
+
+bool ProjectRepository::update(const QString &id, const QString &name, const QString &memo, QString *error) const
+{
+    return runInTransaction(m_db,
+                            {{QStringLiteral("update PROJECT_INFO  SET PROJECT_NAME=?,PROJECT_MEMO=? WHERE PROJECT_ID=?"),
+                              {storedText(name), storedText(memo), id}}},
+                            error);
+}
+
+bool ProjectRepository::remove(const QString &id, QString *error) const
+{
+    // The models go last but one, so that the statements before them still
+    // find the project's models.
+    const QString models = QStringLiteral(" (select pdm_id from pdm_info where PROJECT_ID=?)");
+    return runInTransaction(m_db,
+                            {
+                                {QStringLiteral("delete from TABLE_FIELDS WHERE pdm_id in") + models, {id}},
+                                {QStringLiteral("delete from TABLE_INFO WHERE pdm_id in") + models, {id}},
+                                {QStringLiteral("DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID IN") + models, {id}},
+                                {QStringLiteral("DELETE FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID IN") + models, {id}},
+                                {QStringLiteral("delete from pdm_info WHERE PROJECT_ID=?"), {id}},
+                                {QStringLiteral("delete from PROJECT_INFO WHERE PROJECT_ID=?"), {id}},
+                            },
+                            error);
+}
+
+// ---- models ------------------------------------------------------------------------------
+
+std::optional<ModelInfo> ModelRepository::model(const QString &id) const
+{
+    if (!m_db.isOpen())
+        return std::nullopt;
+    QSqlQuery q(m_db);
+    if (!run(q, QStringLiteral("SELECT * FROM PDM_INFO WHERE PDM_ID =?"), {id}) || !q.next())
+        return std::nullopt;
+    return modelFrom(Columns(q));
+}
+
+QList<ModelInfo> ModelRepository::modelsOfProject(const QString &projectId, Order order) const
+{
+    QList<ModelInfo> out;
+    QSqlQuery q(m_db);
+    if (!run(q,
+             order == ByFile ? QStringLiteral("SELECT * FROM PDM_INFO WHERE  PROJECT_ID=? order by pdm_file")
+                             : QStringLiteral("SELECT * FROM PDM_INFO WHERE PROJECT_ID =? ORDER BY LOCAL_DIR,PDM_FILE"),
+             {projectId}))
+        return out;
+    const Columns c(q);
+    while (q.next())
+        out.append(modelFrom(c));
+    return out;
+}
+
+QString ModelRepository::projectName(const QString &modelId) const
+{
+    return queryScalar(m_db,
+                       QStringLiteral("SELECT PROJECT_NAME FROM PROJECT_INFO WHERE PROJECT_ID IN "
+                                      "(SELECT PROJECT_ID FROM PDM_INFO WHERE PDM_ID=?)"),
+                       {modelId});
+}
+
+int ModelRepository::tableCount(const QString &modelId, bool *ok) const
+{
+    QSqlQuery q(m_db);
+    const bool read = run(q, QStringLiteral("SELECT count(1) as acount FROM TABLE_INFO WHERE PDM_ID =? "), {modelId}) && q.next();
+    if (ok)
+        *ok = read;
+    return read ? q.value(0).toInt() : 0;
+}
+
+QString ModelRepository::findBySource(const QString &source, const QString &projectId, bool fromDatabase, bool *failed) const
+{
+    QString folder, file;
+    splitSource(source, fromDatabase, &folder, &file);
+    QSqlQuery find(m_db);
+    if (!run(find, QStringLiteral("SELECT pdm_id FROM PDM_INFO WHERE PROJECT_ID=? and LOCAL_DIR=? AND  PDM_FILE=?"),
+             {projectId, storedText(folder), storedText(file)})) {
+        *failed = true;
+        return QString();
+    }
+    *failed = false;
+    return find.next() ? find.value(0).toString() : QString();
+}
+
+QString ModelRepository::insert(const QString &source, const QString &projectId, bool fromDatabase, QString *error) const
+{
+    auto fail = [&](const QSqlQuery &q) {
+        if (error)
+            *error = q.lastError().text();
+        return QString();
+    };
+    // The free id is found and taken under the write lock: programs registering
+    // models at the same moment get different ids.
+    Transaction t(m_db);
+    if (!t.isActive()) {
+        if (error)
+            *error = t.errorText();
+        return QString();
+    }
+    QSqlQuery q(m_db);
+    if (!run(q, QStringLiteral("SELECT COUNT(*)+1 as localcount FROM PDM_INFO WHERE PROJECT_ID=?"), {projectId}) || !q.next())
+        return fail(q);
+    int n = q.value(0).toInt();
+    const QString family = fromDatabase ? DataSourceRepository(m_db).dbType(source) : QString();
+    QString folder, file;
+    splitSource(source, fromDatabase, &folder, &file);
+    QString id = QStringLiteral("LOCAL_%1").arg(n);
+    for (;;) {
+        QSqlQuery e(m_db);
+        if (!run(e, QStringLiteral("SELECT PDM_ID FROM PDM_INFO WHERE PDM_ID=?"), {id}))
+            return fail(e);
+        if (!e.next())
+            break;
+        id = QStringLiteral("LOCAL_%1").arg(++n);
+    }
+    QVariantList binds{id, storedText(file), storedText(file), QStringLiteral("1.0")};
+    if (!fromDatabase)
+        binds << storedFileTime(source);
+    binds << storedText(projectId) << storedText(family) << storedText(folder);
+    QSqlQuery ins(m_db);
+    if (!run(ins,
+             QStringLiteral("INSERT INTO PDM_INFO (PDM_ID,PDM_FILE,PDM_DESC,PDM_VER,PDM_EDIT_DATE,PROJECT_ID,DB_TYPE,LOCAL_DIR)"
+                            " VALUES (?,?,?,?,")
+                 + (fromDatabase ? QStringLiteral("now()") : QStringLiteral("?")) + QStringLiteral(",?,?,?)"),
+             binds))
+        return fail(ins);
+    if (!t.commit()) {
+        if (error)
+            *error = t.errorText();
+        return QString();
+    }
+    return id;
+}
+
+bool ModelRepository::remove(const QString &modelId) const
+{
+    Transaction t(m_db);
+    if (!t.isActive())
+        return false;
+    bool ok = true;
+    for (const char *sql : {"DELETE FROM TABLE_INFO WHERE PDM_ID=?", "DELETE FROM TABLE_FIELDS WHERE PDM_ID=?",
+                            "DELETE FROM PDM_INFO WHERE PDM_ID=?", "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=?",
+                            "DELETE FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID=?"}) {
+        NativeStatement s(m_db, sql);
+        if (!s.exec({modelId})) {
+            ok = false;
+            break; // the rest is skipped; what was deleted stays deleted
+        }
+    }
+    return t.commit() && ok;
+}
+
+QString ModelRepository::filePath(const QString &modelId) const
+{
+    QString file, dir;
+    if (const auto m = model(modelId)) {
+        file = m->file;
+        dir = m->localDir;
+    }
+    if (!dir.isEmpty())
+        return joinModelPath(dir, file);
+    QSqlQuery p(m_db);
+    QString projectDir;
+    if (run(p, QStringLiteral("SELECT LOCAL_DIR FROM  PROJECT_INFO  WHERE PROJECT_ID IN (SELECT PROJECT_ID FROM PDM_INFO WHERE PDM_ID=?)"),
+            {modelId})
+        && p.next())
+        projectDir = p.value(0).toString();
+    return apppaths::programDir() + QStringLiteral("pdmfiles") + QDir::separator() + projectDir + QDir::separator() + file;
+}
+
+QList<ModelFileRow> ModelRepository::modelFiles(QString *error) const
+{
+    QList<ModelFileRow> out;
+    QSqlQuery q(m_db);
+    // A model read from a live database has no folder, so its file name is NULL.
+    const QString sql = QStringLiteral("SELECT A.PROJECT_ID AS PROJECT_ID, B.PROJECT_NAME AS PROJECT_NAME,A.PDM_FILE AS PDM_FILE, "
+                                       "A.PDM_EDIT_DATE AS PDM_EDIT_DATE,A.PDM_ID AS PDM_ID, ")
+        + dialect::concat({QStringLiteral("A.LOCAL_DIR"), QStringLiteral("'") + QString(QDir::separator()) + QStringLiteral("'"),
+                           QStringLiteral("A.PDM_FILE")})
+        + QStringLiteral(" AS FILENAME FROM PDM_INFO AS a, PROJECT_INFO AS B WHERE A.PROJECT_ID=B.PROJECT_ID");
+    if (!q.exec(sql)) {
+        if (error)
+            *error = q.lastError().text();
+        return out;
+    }
+    const Columns c(q);
+    const int fileName = c.index("FILENAME");
+    while (q.next()) {
+        ModelFileRow r;
+        r.projectId = c.text("PROJECT_ID");
+        r.projectName = c.text("PROJECT_NAME");
+        r.modelId = c.text("PDM_ID");
+        r.pdmFile = c.text("PDM_FILE");
+        r.editDate = c.text("PDM_EDIT_DATE");
+        if (!q.value(fileName).isNull())
+            r.fullFileName = q.value(fileName).toString();
+        out.append(r);
+    }
+    return out;
+}
+
+// ---- tables, columns and diagrams --------------------------------------------------------
+
+std::optional<TableInfo> TableRepository::table(const QString &modelId, const QString &tableName) const
+{
+    QSqlQuery q(m_db);
+    if (!run(q, QStringLiteral("select * from TABLE_INFO WHERE PDM_ID=? AND TABLE_NAME=?"), {modelId, tableName}) || !q.next())
+        return std::nullopt;
+    const Columns c(q);
+    return TableInfo{modelId, c.text("TABLE_NAME"), c.text("TABLE_DESC"), c.text("TABLE_MEMO")};
+}
+
+QList<TableInfo> TableRepository::tables(const QString &modelId, QString *error) const
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!run(q, QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? ORDER BY TABLE_NAME"), {modelId})) {
+        if (error)
+            *error = q.lastError().text();
+        return {};
+    }
+    return readTables(q, modelId);
+}
+
+QList<TableInfo> TableRepository::diagramTables(const QString &modelId, const QString &diagramId) const
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!run(q,
+             QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? and TABLE_NAME IN (SELECT TABLE_NAME FROM "
+                            "PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?) ORDER BY TABLE_NAME"),
+             {modelId, modelId,
+              diagramId.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(diagramId.trimmed())}))
+        return {};
+    return readTables(q, modelId);
+}
+
+QList<DiagramInfo> TableRepository::diagrams(const QString &modelId) const
+{
+    QList<DiagramInfo> out;
+    QSqlQuery q(m_db);
+    if (run(q, QStringLiteral("SELECT PDIAGRAM_ID, PDIAGRAMR_NAME FROM PDM_PHYSICALDIAGRAMS WHERE  pdm_id=? order by PDIAGRAMR_NAME"),
+            {modelId}))
+        while (q.next())
+            out.append({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+QList<DBFieldInfo> TableRepository::columns(const QString &modelId, const QString &tableName, ColumnOrder order) const
+{
+    QList<DBFieldInfo> out;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!run(q,
+             order == KeysFirst
+                 ? QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by IS_PKEY DESC,FIELD_ORDER ASC")
+                 : QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by FIELD_ORDER"),
+             {modelId, tableName}))
+        return out;
+    const Columns c(q);
+    const int name = c.index("FIELD_NAME"), desc = c.index("FILED_DESC"), type = c.index("DATA_TYPE"),
+              length = c.index("DATA_LENGTH"), canNull = c.index("CAN_NULL"), check = c.index("FIELD_CHECK"),
+              memo = c.index("FILED_MEMO"), def = c.index("F_DEFAULT_VALUE"), pkey = c.index("IS_PKEY");
+    while (q.next())
+        out.append({c.text(name), c.text(desc), c.text(type), c.text(length), c.text(canNull), c.text(check), c.text(memo),
+                    c.text(def), c.text(pkey)});
+    return out;
+}
+
+int TableRepository::columnCount(const QString &modelId, const QString &tableName) const
+{
+    return queryScalar(m_db, QStringLiteral("select count(*) as CCOUNT from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=?"),
+                       {modelId, tableName})
+        .toInt();
+}
+
+// ---- data sources ------------------------------------------------------------------------
+
+QStringList DataSourceRepository::names() const
+{
+    QStringList out;
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("SELECT * FROM DB_SRC order by CONN_KEY"))) {
+        const Columns c(q);
+        const int key = c.index("CONN_KEY");
+        while (q.next())
+            out << c.text(key);
+    }
+    return out;
+}
+
+QString DataSourceRepository::dbType(const QString &key) const
+{
+    QSqlQuery q(m_db);
+    if (run(q, QStringLiteral("SELECT * FROM DB_SRC WHERE CONN_KEY=?"), {key}) && q.next())
+        return Columns(q).text("DB_TYPE");
+    return QString();
+}
+
+} // namespace catalog
+
+// ---- helpers -----------------------------------------------------------------------------
+
+bool tableExists(const QSqlDatabase &db, const QString &name)
+{
+    return db.tables(QSql::Tables).contains(name, Qt::CaseInsensitive);
+}
+
+QString queryScalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    // Checked first so that a closed connection or an empty statement does not
+    // make Qt log a warning: every failure here is silent.
+    if (!db.isOpen() || std::all_of(sql.cbegin(), sql.cend(), [](QChar c) { return c.unicode() <= 32; }))
+        return {};
+    QSqlQuery q(db);
+    if (!run(q, sql, binds) || !q.next())
+        return {};
+    const QString value = q.value(0).toString();
+    q.finish();
+    return value;
+}
+
+QString joinModelPath(const QString &localDir, const QString &fileName)
+{
+    QString dir = localDir;
+    dir.replace(QLatin1Char('\\'), QDir::separator());
+    return dir + QDir::separator() + fileName;
+}
+
+QString storedFileTime(const QString &path)
+{
+    const QDateTime t = fileModifiedTime(path);
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : kZeroDate;
+}
+
+bool deletePdm(const QSqlDatabase &db, const QString &modelId) { return catalog::ModelRepository(db).remove(modelId); }
+
+QString modelFilePath(const QSqlDatabase &db, const QString &modelId) { return catalog::ModelRepository(db).filePath(modelId); }

@@ -1,0 +1,198 @@
+#include "catalog/modelsession.h"
+
+#include "catalog/catalogstore.h"
+#include "catalog/nativestmt.h"
+#include "catalog/transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+QVariant shownText(const QString &t) { return t.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t); }
+} // namespace
+
+namespace catalog {
+
+ModelWriteSession::ModelWriteSession(const QSqlDatabase &db)
+    : m_db(db)
+    , m_insTable(std::make_unique<NativeStatement>(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC,TABLE_MEMO) VALUES (?,?,?,?)"))
+    , m_delTable(std::make_unique<NativeStatement>(db, "DELETE FROM TABLE_INFO WHERE rowid=?"))
+    , m_insColumn(std::make_unique<NativeStatement>(
+          db, "INSERT INTO TABLE_FIELDS(PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC,DATA_TYPE,DATA_LENGTH,CAN_NULL,"
+              "FIELD_CHECK,FILED_MEMO,F_DEFAULT_VALUE,IS_PKEY,FIELD_ORDER,INT_COUNT,DECIMAL_COUNT) "
+              "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"))
+    , m_delColumn(std::make_unique<NativeStatement>(db, "DELETE FROM TABLE_FIELDS WHERE rowid=?"))
+{
+}
+
+ModelWriteSession::~ModelWriteSession()
+{
+    // The statements go before the transaction they ran in is rolled back.
+    m_insTable.reset();
+    m_delTable.reset();
+    m_insColumn.reset();
+    m_delColumn.reset();
+    m_transaction.reset();
+}
+
+bool ModelWriteSession::begin(QString *modelId, const QString &path, QString *projectId, const QString &projectName)
+{
+    m_transaction = std::make_unique<Transaction>(m_db);
+    if (!m_transaction->isActive()) {
+        m_error = m_transaction->errorText();
+        return false;
+    }
+    if (projectId->isEmpty()) {
+        const ProjectRepository projects(m_db);
+        *projectId = projects.findByName(projectName, &m_error);
+        if (projectId->isEmpty() && m_error.isEmpty())
+            *projectId = projects.insert(projectName, QString(), &m_error);
+        if (projectId->isEmpty())
+            return false;
+    }
+    if (modelId->isEmpty()) {
+        *modelId = ModelRepository(m_db).insert(path, *projectId, false, &m_error);
+        if (modelId->isEmpty())
+            return false;
+    }
+    m_model = *modelId;
+    for (const char *sql : {"DELETE FROM TABLE_INFO WHERE PDM_ID=?", "DELETE FROM TABLE_FIELDS WHERE PDM_ID=?",
+                            "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=?", "DELETE FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID=?"}) {
+        NativeStatement del(m_db, sql);
+        if (!del.exec({m_model})) {
+            m_error = del.errorText();
+            return false;
+        }
+    }
+    return m_insTable->isValid() && m_insColumn->isValid() && m_delTable->isValid() && m_delColumn->isValid();
+}
+
+bool ModelWriteSession::addTable(const PreparedTable &t)
+{
+    if (t.replaces >= 0) {
+        if (!deleteRow(*m_delTable, m_tableRows[t.replaces]))
+            return false;
+        m_tableRows[t.replaces] = -1;
+        --m_tableCount;
+    }
+    m_insTable->bindText(1, m_model);
+    m_insTable->bindText(2, t.code);
+    m_insTable->bindText(3, t.name);
+    m_insTable->bindText(4, t.memo);
+    if (!m_insTable->step()) {
+        m_refusedRow = TableRow;
+        m_refusedStatement = m_insTable->displayText({m_model, shownText(t.code), shownText(t.name), shownText(t.memo)});
+        m_error = m_insTable->errorText() + QStringLiteral(": ") + m_refusedStatement;
+        return false;
+    }
+    m_tableRows.append(m_insTable->lastInsertRowId());
+    ++m_tableCount;
+    return true;
+}
+
+bool ModelWriteSession::addColumn(const PreparedColumn &c)
+{
+    if (c.replaces >= 0) {
+        if (!deleteRow(*m_delColumn, m_columnRows[c.replaces]))
+            return false;
+        m_columnRows[c.replaces] = -1; // a key column replaced so keeps nothing
+        --m_columnCount;
+    }
+    m_insColumn->bindText(1, m_model);
+    for (int i = 0; i < 10; ++i)
+        m_insColumn->bindText(i + 2, c.texts[i]);
+    m_insColumn->bindInt(12, c.order);
+    m_insColumn->bindInt(13, c.precision);
+    m_insColumn->bindInt(14, c.scale);
+    if (!m_insColumn->step()) {
+        QVariantList shown{m_model};
+        for (const QString &t : c.texts)
+            shown << shownText(t);
+        shown << c.order << c.precision << c.scale;
+        m_refusedRow = ColumnRow;
+        m_refusedStatement = m_insColumn->displayText(shown);
+        m_error = m_insColumn->errorText() + QStringLiteral(": ") + m_refusedStatement;
+        return false;
+    }
+    m_columnRows.append(m_insColumn->lastInsertRowId());
+    ++m_columnCount;
+    return true;
+}
+
+bool ModelWriteSession::markKeyColumns(const QList<int> &columnIndexes)
+{
+    if (columnIndexes.isEmpty())
+        return true;
+    NativeStatement mark(m_db, "UPDATE TABLE_FIELDS SET IS_PKEY='1', CAN_NULL='1' WHERE rowid=?");
+    for (const int index : columnIndexes) {
+        const qint64 row = index >= 0 ? m_columnRows.value(index, -1) : -1;
+        if (row < 0)
+            continue;
+        mark.bindInt(1, row);
+        if (!mark.step()) {
+            m_error = mark.errorText();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QString &path, const QString &dbType)
+{
+    {
+        NativeStatement delDiagramLinks(m_db, "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?");
+        NativeStatement insDiagram(m_db, "INSERT INTO PDM_PHYSICALDIAGRAMS(PDM_ID,PDIAGRAM_ID,PDIAGRAMR_NAME) VALUES (?,?,?)");
+        NativeStatement delLink(m_db, "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and TABLE_NAME=? and PDIAGRAM_ID=?");
+        NativeStatement insLink(m_db, "INSERT INTO PDM_PDIAGRAMS_TABLE(PDM_ID,PDIAGRAM_ID,TABLE_NAME) VALUES (?,?,?)");
+        auto failed = [&](const NativeStatement &st) {
+            m_error = st.errorText();
+            return false;
+        };
+        for (const PreparedDiagram &d : diagrams) {
+            if (!delDiagramLinks.exec({m_model, storedText(d.id)}))
+                return failed(delDiagramLinks);
+            if (!insDiagram.exec({storedText(m_model), storedText(d.id), storedText(d.name)}))
+                return failed(insDiagram);
+            for (const QString &code : d.tableCodes) {
+                // Shown twice on one diagram, a table is stored once.
+                if (!delLink.exec({m_model, storedText(code), storedText(d.id)}))
+                    return failed(delLink);
+                if (!insLink.exec({storedText(m_model), storedText(d.id), storedText(code)}))
+                    return failed(insLink);
+            }
+        }
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE PDM_INFO SET PDM_EDIT_DATE=?,TABULORIX_READ_DATE=now(),DB_TYPE=? WHERE PDM_ID=?"));
+    q.addBindValue(storedFileTime(path));
+    q.addBindValue(dbType);
+    q.addBindValue(storedText(m_model));
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    if (!m_transaction->commit()) {
+        m_error = m_transaction->errorText();
+        return false;
+    }
+    return true;
+}
+
+void ModelWriteSession::rollback()
+{
+    if (m_transaction)
+        m_transaction->rollback();
+}
+
+bool ModelWriteSession::deleteRow(NativeStatement &del, qint64 row)
+{
+    del.bindInt(1, row);
+    if (!del.step()) {
+        m_error = del.errorText();
+        return false;
+    }
+    return true;
+}
+
+} // namespace catalog
