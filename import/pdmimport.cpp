@@ -716,8 +716,11 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
         // failure of the catalog with its reason.
         writer.rollback();
         const ImportFailure refused = writer.refusedRow(request.path);
-        if (refused.kind != ImportFailure::None)
-            return failed(request, refused);
+        if (refused.kind != ImportFailure::None) {
+            ImportResult r = failed(request, refused);
+            r.error = QStringLiteral("the catalog could not be written: ") + writer.error; // the reason too
+            return r;
+        }
         return failed(request, failure(ImportFailure::Catalog, request.path,
                                        QStringLiteral("the catalog could not be written: ") + writer.error));
     }
