@@ -6,8 +6,10 @@
 //        bench_browser [--runs N] [--model LOCAL_25] [--table T0000_WIDE]
 #include "app/Unit_app.h"
 #include "browser/docexport.h"
+#include "browser/pagetabs.h"
 #include "browser/pdm_main.h"
 #include "browser/search.h"
+#include "browser/tablelistpanel.h"
 #include "browser/tablepage.h"
 #include "catalog/Unit_dm.h"
 #include "common/PubUtils.h"
@@ -69,15 +71,17 @@ int main(int argc, char **argv)
 
     Tfrmmain w;
     w.resize(1200, 800);
+    auto *list = w.findChild<TableListPanel *>();
+    auto *tabs = w.findChild<PageTabs *>();
     row("tree rebuild", medianMs(runs, [&] { w.rebuildProjectTree(); }), 0);
-    row("model's table list (fill)", medianMs(runs, [&] { w.fillModelTables(model); }), 100);
-    std::printf("  (%d rows listed)\n", w.RzListView_PdmDtl->topLevelItemCount());
+    row("model's table list (fill)", medianMs(runs, [&] { list->fillModelTables(model); }), 100);
+    std::printf("  (%d rows listed)\n", list->RzListView_PdmDtl->topLevelItemCount());
     PageContext ctx;
     ctx.toolCaptions = QStringList(5);
     row("table page of the wide table (files)", medianMs(runs, [&] { writeTablePages(db, apppaths::workDir(), model, table, ctx); }), 0);
     row("table page shown in its tab", medianMs(runs, [&] {
-            w.openTableTab(model, table);
-            w.N25Click();
+            tabs->openTableTab(model, table);
+            tabs->N25Click();
         }), 100);
     int hits = 0;
     row("table search", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("客户订单"), false, {}).size()); }), 0);

@@ -47,7 +47,14 @@ set(UI_SOURCES
   import/Unit_ImportPDM.cpp
   import/Unit_checkpdm.cpp
   browser/pdm_main.cpp
-  browser/pdm_main_browse.cpp
+  browser/pdm_main_startup.cpp
+  browser/pdm_main_models.cpp
+  browser/pdm_main_search.cpp
+  browser/pdm_main_export.cpp
+  browser/projecttreepanel.cpp
+  browser/tablelistpanel.cpp
+  browser/searchbar.cpp
+  browser/pagetabs.cpp
   scripts/Unit_CreatTable.cpp
   scripts/Unit_SQLORACLE.cpp
   browser/Unit_grp.cpp

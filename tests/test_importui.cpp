@@ -5,6 +5,7 @@
 #include "app/Unit_app.h"
 #include "app/config.h"
 #include "browser/pdm_main.h"
+#include "browser/projecttreepanel.h"
 #include "catalog/Unit_dm.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
@@ -193,13 +194,14 @@ private slots:
         QFETCH(int, level);
         QFETCH(QString, project);
         Tfrmmain w;
-        w.applyProjectTree({ProjectNodeData{"3", "First", {}},
-                            ProjectNodeData{"7", "Second", {ModelNodeData{"LOCAL_1", "m.pdm", 0, {DiagramNodeData{"-D", "D"}}}}}});
-        QTreeWidgetItem *node = level >= 0 ? w.Rtreegrps->topLevelItem(1) : nullptr;
+        auto *tree = widget<ProjectTreePanel>(&w, "projectTreePanel");
+        tree->applyProjectTree({ProjectNodeData{"3", "First", {}},
+                                ProjectNodeData{"7", "Second", {ModelNodeData{"LOCAL_1", "m.pdm", 0, {DiagramNodeData{"-D", "D"}}}}}});
+        QTreeWidgetItem *node = level >= 0 ? tree->Rtreegrps->topLevelItem(1) : nullptr;
         for (int i = 0; i < level; ++i)
             node = node->child(0);
-        w.Rtreegrps->setCurrentItem(node);
-        QCOMPARE(w.selectedProjectId(), project);
+        tree->Rtreegrps->setCurrentItem(node);
+        QCOMPARE(tree->selectedProjectId(), project);
     }
 
     void importNeedsAProject_data()

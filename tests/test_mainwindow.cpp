@@ -4,6 +4,7 @@
 
 #include "app/Unit_app.h"
 #include "browser/pdm_main.h"
+#include "browser/projecttreepanel.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
 #include "common/PubUtils.h"
@@ -138,21 +139,22 @@ private slots:
         for (QAction *a : w.menuBar()->actions())
             menus << a->text();
         QCOMPARE(menus, QStringList({"文件", "设置", "工具", "帮助"}));
-        QCOMPARE(w.PageControlMain->count(), 3);
-        QCOMPARE(w.PageControlMain->tabText(0), QStringLiteral("项目信息"));
-        QCOMPARE(w.PageControlMain->tabText(1), QStringLiteral("PDM文件信息"));
-        QCOMPARE(w.PageControlMain->tabText(2), QStringLiteral("浏览表信息"));
-        QCOMPARE(w.RzListView_PdmDtl->headerItem()->text(0), QStringLiteral("表名"));
-        QCOMPARE(w.RzListView_PdmDtl->headerItem()->text(1), QStringLiteral("表描述"));
-        QCOMPARE(w.RzListView_PdmDtl->selectionMode(), QAbstractItemView::ExtendedSelection);
-        QVERIFY(w.CheckBoxTableName->isChecked());
-        QVERIFY(w.CheckBoxAll->isChecked());
-        QVERIFY(w.ListPop->isHidden());
-        QVERIFY(!w.N15->isVisible());
+        const MainControls c(&w);
+        QCOMPARE(c.PageControlMain->count(), 3);
+        QCOMPARE(c.PageControlMain->tabText(0), QStringLiteral("项目信息"));
+        QCOMPARE(c.PageControlMain->tabText(1), QStringLiteral("PDM文件信息"));
+        QCOMPARE(c.PageControlMain->tabText(2), QStringLiteral("浏览表信息"));
+        QCOMPARE(c.RzListView_PdmDtl->headerItem()->text(0), QStringLiteral("表名"));
+        QCOMPARE(c.RzListView_PdmDtl->headerItem()->text(1), QStringLiteral("表描述"));
+        QCOMPARE(c.RzListView_PdmDtl->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(c.CheckBoxTableName->isChecked());
+        QVERIFY(c.CheckBoxAll->isChecked());
+        QVERIFY(c.ListPop->isHidden());
+        QVERIFY(!action(&w, "N15")->isVisible());
         QCOMPARE(w.windowTitle(), QStringLiteral("Tabulorix数据字典阅读器"));
         // Typing in the search box gives capitals.
-        QTest::keyClicks(w.searchKey, "ab");
-        QCOMPARE(w.searchKey->text(), QStringLiteral("AB"));
+        QTest::keyClicks(c.searchKey, "ab");
+        QCOMPARE(c.searchKey->text(), QStringLiteral("AB"));
     }
 
     void startUpRunsOnceOnAFreshCatalog()
@@ -249,20 +251,21 @@ private slots:
         QFETCH(QString, enabled);
         Tfrmmain w;
         ProjectNodeData p{"1", "P", {ModelNodeData{"LOCAL_1", "m.pdm", 0, {DiagramNodeData{"-D", "D"}}}}};
-        w.applyProjectTree({p});
+        auto *tree = widget<ProjectTreePanel>(&w, "projectTreePanel");
+        tree->applyProjectTree({p});
         QTreeWidgetItem *node = nullptr;
         if (level >= 0)
-            node = w.Rtreegrps->topLevelItem(0);
+            node = tree->Rtreegrps->topLevelItem(0);
         for (int i = 0; i < level; ++i)
             node = node->child(0);
-        w.Rtreegrps->setCurrentItem(node);
-        w.pop_projectPopup();
+        tree->Rtreegrps->setCurrentItem(node);
+        tree->pop_projectPopup();
         QString vis, en;
-        for (QAction *a : {w.np_new, w.np_mod, w.np_del, w.pdm2, w.popDel})
-            vis += a->isVisible() ? '1' : '0';
-        en += w.btn_project_mod->isEnabled() ? '1' : '0';
-        en += w.btn_pdm_open->isEnabled() ? '1' : '0';
-        en += w.N17->isEnabled() ? '1' : '0';
+        for (const char *name : {"np_new", "np_mod", "np_del", "pdm2", "popDel"})
+            vis += action(&w, name)->isVisible() ? '1' : '0';
+        en += widget<QToolButton>(&w, "btn_project_mod")->isEnabled() ? '1' : '0';
+        en += widget<QToolButton>(&w, "btn_pdm_open")->isEnabled() ? '1' : '0';
+        en += action(&w, "N17")->isEnabled() ? '1' : '0';
         QCOMPARE(vis, visible);
         QCOMPARE(en, enabled);
     }
@@ -422,7 +425,7 @@ private slots:
         const QStringList links = {"javascript:openwin('/etc/passwd')", "javascript:openwin('../outside.html')",
                                    "javascript:openwin('" + testenv::root() + "/outside.html',800,160)",
                                    "javascript:openwin('LOCAL_1_T_Full.html',800,160)"};
-        anchors::showLinks(w.WebBrowser_pdm, work, links);
+        anchors::showLinks(widget<HtmlView>(&w, "WebBrowser_pdm"), work, links);
         auto pageWindows = [] {
             QList<QWidget *> out;
             for (QWidget *top : QApplication::topLevelWidgets())
@@ -431,9 +434,9 @@ private slots:
             return out;
         };
         for (int i = 0; i < 3; ++i)
-            QVERIFY(anchors::click(w.WebBrowser_pdm, links.at(i)));
+            QVERIFY(anchors::click(widget<HtmlView>(&w, "WebBrowser_pdm"), links.at(i)));
         QCOMPARE(pageWindows().size(), 0);
-        QVERIFY(anchors::click(w.WebBrowser_pdm, links.at(3)));
+        QVERIFY(anchors::click(widget<HtmlView>(&w, "WebBrowser_pdm"), links.at(3)));
         QCOMPARE(pageWindows().size(), 1);
         QWidget *opened = pageWindows().first();
         auto *view = opened->findChild<HtmlView *>("PageWindowView");

@@ -1,0 +1,131 @@
+// The main window's start-up sequence on its first activation, the version
+// check's timer, and closing.
+#include "browser/pdm_main.h"
+
+#include "app/Unit_app.h"
+#include "app/config.h"
+#include "browser/pagetabs.h"
+#include "browser/projecttreepanel.h"
+#include "browser/searchbar.h"
+#include "catalog/PubAccess.h"
+#include "catalog/Unit_dm.h"
+#include "common/apppaths.h"
+#include "common/prompter.h"
+#include "import/changecheck.h"
+#include "import/Unit_waiting.h"
+#include "import/jobs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+
+void Tfrmmain::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    // Some window systems (and the off-screen one) never report activation:
+    // the start-up sequence then runs once the window is on screen.
+    if (!m_activated && !m_activationQueued) {
+        m_activationQueued = true;
+        QTimer::singleShot(0, this, &Tfrmmain::FormActivate);
+    }
+}
+
+void Tfrmmain::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !m_activated && !m_activationQueued) {
+        m_activationQueued = true;
+        QTimer::singleShot(0, this, &Tfrmmain::FormActivate);
+    }
+}
+
+void Tfrmmain::FormActivate()
+{
+    // The start-up sequence runs once, on the first activation.
+    if (m_activated)
+        return;
+    m_activated = true;
+    QString error;
+    if (!catalog::openCatalog(&error)) {
+        appMessageBox(error, msgbox::IconInformation);
+        return;
+    }
+    setWindowTitle(appTitle());
+    startup::ensureWorkFolder();
+    readToolPaths();
+    m_pageTabs->loadBlankPages();
+
+    const Result<InitialLoad> load = runJob<InitialLoad>(this, JobInitLoad, &Tfrmmain::FormInitLoad);
+    if (!load)
+        appMessageBox(load.error(), msgbox::IconInformation);
+    else if (load->loaded) {
+        fillDbSrcCombo(load->sources);
+        m_searchBar->movePanelSearchBar();
+        m_projectTree->applyProjectTree(load->tree);
+        m_searchBar->focusSearchKey();
+        m_projectTree->pop_projectPopup();
+    }
+
+    // Model files changed on disk since they were read are offered for re-reading.
+    if (!findChangedModels(catalog::db()).isEmpty())
+        showChangedModels();
+
+    m_projectTree->selectFirstProject();
+}
+
+Tfrmmain::InitialLoad Tfrmmain::FormInitLoad(JobSession &session)
+{
+    InitialLoad load;
+    if (!session.catalog.isOpen())
+        return load;
+    upgradeSchema(session.catalog);
+    load.sources = loadDataSourceNames(session.catalog);
+    load.tree = loadProjectTree(session.catalog);
+    loadSettings(SettingsSource::LocalFile);
+    load.loaded = true;
+    return load;
+}
+
+void Tfrmmain::Timer1Timer()
+{
+    // The version check starts here once its part of the program exists.
+    Timer1->stop();
+}
+
+// ---- closing -------------------------------------------------------------------------
+
+void Tfrmmain::N5Click() { close(); }
+
+void Tfrmmain::ToolButton1Click() { close(); }
+
+void Tfrmmain::raiseFromOtherInstance()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    show();
+    raise();
+    activateWindow();
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != this && modal->isVisible() && modal->isEnabled()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+bool Tfrmmain::FormCloseQuery()
+{
+    startup::emptyWorkFolder();
+    // The live-database connection is closed here once data sources exist.
+    startup::closeAndCompactCatalog();
+    return true;
+}
+
+void Tfrmmain::closeEvent(QCloseEvent *e)
+{
+    // Page windows opened from the pages go with the main window: the program ends here.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != this && top->objectName() == QLatin1String("PageWindow"))
+            top->close();
+    FormCloseQuery();
+    e->accept();
+}
