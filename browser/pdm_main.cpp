@@ -445,7 +445,7 @@ void Tfrmmain::FormActivate()
     }
 
     // Model files changed on disk since they were read are offered for re-reading.
-    if (!findChangedModels(catalog::db()).isEmpty())
+    if (!findChangedModels(catalog::db()).value_or({}).isEmpty())
         showChangedModels();
 
     if (Rtreegrps->topLevelItemCount() > 0)
@@ -927,7 +927,7 @@ void Tfrmmain::showChangedModels()
 
 void Tfrmmain::NCheckChangedClick()
 {
-    if (findChangedModels(catalog::db()).isEmpty()) {
+    if (findChangedModels(catalog::db()).value_or({}).isEmpty()) {
         appMessageBox(QStringLiteral("没有要更新的文件!"), msgbox::IconInformation);
         return;
     }

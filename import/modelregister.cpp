@@ -32,11 +32,7 @@ ModelLookup lookupModelForImport(const QSqlDatabase &db, const QString &path, co
 
 Result<QString> insertModelRow(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode)
 {
-    QString error;
-    const QString id = catalog::ModelRepository(db).insert(source, projectId, mode == RegisterDatabase, &error);
-    if (id.isEmpty())
-        return ResultError(error);
-    return id;
+    return catalog::ModelRepository(db).insert(source, projectId, mode == RegisterDatabase);
 }
 
 Result<ModelLookup> registerModel(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode)
