@@ -175,7 +175,7 @@ void Tfrmmain::showChangedModels()
 
 void Tfrmmain::NCheckChangedClick()
 {
-    if (findChangedModels(catalog::db()).isEmpty()) {
+    if (findChangedModels(catalog::db()).value_or({}).isEmpty()) {
         appMessageBox(QStringLiteral("没有要更新的文件!"), msgbox::IconInformation);
         return;
     }

@@ -67,7 +67,7 @@ void Tfrmmain::FormActivate()
     }
 
     // Model files changed on disk since they were read are offered for re-reading.
-    if (!findChangedModels(catalog::db()).isEmpty())
+    if (!findChangedModels(catalog::db()).value_or({}).isEmpty())
         showChangedModels();
 
     m_projectTree->selectFirstProject();

@@ -32,8 +32,8 @@ QList<DiagramNodeData> loadDiagrams(const QSqlDatabase &db, const QString &model
 QList<ProjectNodeData> loadProjectTree(const QSqlDatabase &db)
 {
     QList<ProjectNodeData> out;
-    QString error;
-    const QList<ProjectRow> projects = catalog::ProjectRepository(db).projects(catalog::ProjectRepository::ByName, &error);
+    // A catalog that cannot be read shows no projects.
+    const QList<ProjectRow> projects = catalog::ProjectRepository(db).projects(catalog::ProjectRepository::ByName).value_or({});
     const catalog::ModelRepository models(db);
     for (const ProjectRow &row : projects) {
         ProjectNodeData p;

@@ -21,14 +21,12 @@ namespace {
 
 constexpr int kCompactBusyTimeoutMs = 500;
 
-bool execSql(const QSqlDatabase &db, const QString &sql, QString *error)
+Result<void> execSql(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
     if (q.exec(sql))
-        return true;
-    if (error)
-        *error = q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']');
-    return false;
+        return resultOk();
+    return ResultError(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
 }
 
 QString quoteId(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
@@ -85,13 +83,12 @@ int getColumnType(const QSqlDatabase &db, const QString &table, const QString &c
     return 0;
 }
 
-bool createSysTable(const QSqlDatabase &db, const QString &name, QString *error)
+Result<void> createSysTable(const QSqlDatabase &db, const QString &name)
 {
     const QString n = name.toUpper();
     if (n == QLatin1String("DB_SRC"))
         return execSql(db, dialect::translateDdl(QStringLiteral("CREATE TABLE ") + name
-                               + QStringLiteral("(CONN_KEY VARCHAR(100) PRIMARY KEY,CONN_STR MEMO NOT NULL,DB_TYPE VARCHAR(50))")),
-                       error);
+                               + QStringLiteral("(CONN_KEY VARCHAR(100) PRIMARY KEY,CONN_STR MEMO NOT NULL,DB_TYPE VARCHAR(50))")));
     QString create, alter;
     if (n == QLatin1String("PDM_PHYSICALDIAGRAMS")) {
         create = QStringLiteral("CREATE TABLE ") + name + QStringLiteral("(PDM_ID VARCHAR(10) ,PDIAGRAM_ID VARCHAR(100),PDIAGRAMR_NAME VARCHAR(100))");
@@ -102,32 +99,26 @@ bool createSysTable(const QSqlDatabase &db, const QString &name, QString *error)
         alter = QStringLiteral("ALTER TABLE ") + name + QStringLiteral(" ADD CONSTRAINT PK_") + name
             + QStringLiteral(" PRIMARY KEY CLUSTERED (PDM_ID,PDIAGRAM_ID,TABLE_NAME)");
     } else {
-        if (error)
-            *error = QStringLiteral("unknown system table ") + name;
-        return false;
+        return ResultError(QStringLiteral("unknown system table ") + name);
     }
-    return execSql(db, dialect::createWithPrimaryKey(create, alter), error);
+    return execSql(db, dialect::createWithPrimaryKey(create, alter));
 }
 
-bool addColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type, QString *error)
+Result<void> addColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type)
 {
     return execSql(db, QStringLiteral("alter table ") + table + QStringLiteral(" add ") + column + QLatin1Char(' ')
-                       + dialect::columnType(type),
-                   error);
+                           + dialect::columnType(type));
 }
 
-bool alterColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type, QString *error)
+Result<void> alterColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type)
 {
     const QList<PragmaColumn> cols = pragmaColumns(db, table);
     bool found = false;
     for (const auto &c : cols)
         if (c.name.compare(column, Qt::CaseInsensitive) == 0)
             found = true;
-    if (!found) {
-        if (error)
-            *error = QStringLiteral("no column %1 in table %2").arg(column, table);
-        return false;
-    }
+    if (!found)
+        return ResultError(QStringLiteral("no column %1 in table %2").arg(column, table));
 
     // Keep the key constraint's name when the table has a named one.
     QString keyName;
@@ -178,27 +169,24 @@ bool alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
     }
 
     catalog::Transaction t(db);
-    if (!t.isActive()) {
-        if (error)
-            *error = t.errorText();
-        return false;
-    }
+    if (!t.isActive())
+        return ResultError(t.errorText());
     const QString cols_ = names.join(QLatin1Char(','));
-    const bool ok = execSql(db, QStringLiteral("CREATE TABLE ") + quoteId(tmp) + QStringLiteral(" (") + defs.join(QLatin1Char(',')) + QLatin1Char(')'), error)
-        && execSql(db, QStringLiteral("INSERT INTO ") + quoteId(tmp) + QStringLiteral(" (") + cols_ + QStringLiteral(") SELECT ") + cols_
-                           + QStringLiteral(" FROM ") + quoteId(table),
-                   error)
-        && execSql(db, QStringLiteral("DROP TABLE ") + quoteId(table), error)
-        && execSql(db, QStringLiteral("ALTER TABLE ") + quoteId(tmp) + QStringLiteral(" RENAME TO ") + quoteId(table), error)
-        && std::all_of(indexSql.begin(), indexSql.end(), [&](const QString &s) { return execSql(db, s, error); });
-    if (!ok)
-        return false; // rolled back by the transaction
-    if (!t.commit()) {
-        if (error)
-            *error = t.errorText();
-        return false;
+    const QStringList rebuild = QStringList{
+        QStringLiteral("CREATE TABLE ") + quoteId(tmp) + QStringLiteral(" (") + defs.join(QLatin1Char(',')) + QLatin1Char(')'),
+        QStringLiteral("INSERT INTO ") + quoteId(tmp) + QStringLiteral(" (") + cols_ + QStringLiteral(") SELECT ") + cols_
+            + QStringLiteral(" FROM ") + quoteId(table),
+        QStringLiteral("DROP TABLE ") + quoteId(table),
+        QStringLiteral("ALTER TABLE ") + quoteId(tmp) + QStringLiteral(" RENAME TO ") + quoteId(table),
+    } + indexSql;
+    for (const QString &sql : rebuild) {
+        const Result<void> done = execSql(db, sql);
+        if (!done)
+            return done; // rolled back by the transaction
     }
-    return true;
+    if (!t.commit())
+        return ResultError(t.errorText());
+    return resultOk();
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 // Schema inspection, schema changes and upkeep of the catalog database.
+#include "common/result.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -19,14 +21,13 @@ bool hasColumn(const QSqlDatabase &db, const QString &table, const QString &colu
 // Type code of the column; 0 when there is no such column.
 int getColumnType(const QSqlDatabase &db, const QString &table, const QString &column);
 
-// Schema changes of the upgrade. Each returns false (with *error) when its statement fails.
-bool createSysTable(const QSqlDatabase &db, const QString &name, QString *error = nullptr);
-bool addColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type,
-               QString *error = nullptr);
+// Schema changes of the upgrade. Each says why when its statement fails.
+[[nodiscard]] Result<void> createSysTable(const QSqlDatabase &db, const QString &name);
+[[nodiscard]] Result<void> addColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type);
 // Changes a column's type by rebuilding the table (copy, drop, rename), keeping
 // its rows, key and indexes, all in one transaction.
-bool alterColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type,
-                 QString *error = nullptr);
+[[nodiscard]] Result<void> alterColumn(const QSqlDatabase &db, const QString &table, const QString &column,
+                                       const QString &type);
 
 // Brings an older catalog up to date. The first failing step ends the upgrade
 // silently; returns false in that case. Tells the user once, on the run that

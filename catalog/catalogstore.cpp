@@ -82,28 +82,19 @@ struct Statement {
     QVariantList binds;
 };
 
-bool runInTransaction(const QSqlDatabase &db, const QList<Statement> &statements, QString *error)
+Result<void> runInTransaction(const QSqlDatabase &db, const QList<Statement> &statements)
 {
     catalog::Transaction t(db);
-    if (!t.isActive()) {
-        if (error)
-            *error = t.errorText();
-        return false;
-    }
+    if (!t.isActive())
+        return ResultError(t.errorText());
     for (const Statement &s : statements) {
         QSqlQuery q(db);
-        if (!run(q, s.sql, s.binds)) {
-            if (error)
-                *error = s.sql + QStringLiteral("\n") + q.lastError().text();
-            return false; // rolled back by the transaction
-        }
+        if (!run(q, s.sql, s.binds))
+            return ResultError(s.sql + QStringLiteral("\n") + q.lastError().text()); // rolled back by the transaction
     }
-    if (!t.commit()) {
-        if (error)
-            *error = t.errorText();
-        return false;
-    }
-    return true;
+    if (!t.commit())
+        return ResultError(t.errorText());
+    return resultOk();
 }
 
 // A model's source split into the folder and the file name stored for it.
@@ -125,16 +116,13 @@ namespace catalog {
 
 // ---- projects ----------------------------------------------------------------------------
 
-QList<ProjectRow> ProjectRepository::projects(Order order, QString *error) const
+Result<QList<ProjectRow>> ProjectRepository::projects(Order order) const
 {
     QList<ProjectRow> out;
     QSqlQuery q(m_db);
     if (!q.exec(order == ById ? QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY PROJECT_ID")
-                              : QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY PROJECT_NAME"))) {
-        if (error)
-            *error = q.lastError().text();
-        return out;
-    }
+                              : QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY PROJECT_NAME")))
+        return ResultError(q.lastError().text());
     const Columns c(q);
     const int id = c.index("PROJECT_ID"), name = c.index("PROJECT_NAME"), memo = c.index("PROJECT_MEMO");
     while (q.next())
@@ -153,25 +141,24 @@ ProjectRow ProjectRepository::project(const QString &id) const
     return row;
 }
 
-QString ProjectRepository::findByName(const QString &name, QString *error) const
+Result<QString> ProjectRepository::findByName(const QString &name) const
 {
-    return findProjectByName(m_db, name, error);
+    return findProjectByName(m_db, name);
 }
 
-QString ProjectRepository::insert(const QString &name, const QString &memo, QString *error) const
+Result<QString> ProjectRepository::insert(const QString &name, const QString &memo) const
 {
-    return insertProjectRow(m_db, name, memo, error);
+    return insertProjectRow(m_db, name, memo);
 }
 
-bool ProjectRepository::update(const QString &id, const QString &name, const QString &memo, QString *error) const
+Result<void> ProjectRepository::update(const QString &id, const QString &name, const QString &memo) const
 {
     return runInTransaction(m_db,
                             {{QStringLiteral("update PROJECT_INFO  SET PROJECT_NAME=?,PROJECT_MEMO=? WHERE PROJECT_ID=?"),
-                              {storedText(name), storedText(memo), id}}},
-                            error);
+                              {storedText(name), storedText(memo), id}}});
 }
 
-bool ProjectRepository::remove(const QString &id, QString *error) const
+Result<void> ProjectRepository::remove(const QString &id) const
 {
     // The models go last but one, so that the statements before them still
     // find the project's models.
@@ -184,8 +171,7 @@ bool ProjectRepository::remove(const QString &id, QString *error) const
                                 {QStringLiteral("DELETE FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID IN") + models, {id}},
                                 {QStringLiteral("delete from pdm_info WHERE PROJECT_ID=?"), {id}},
                                 {QStringLiteral("delete from PROJECT_INFO WHERE PROJECT_ID=?"), {id}},
-                            },
-                            error);
+                            });
 }
 
 // ---- models ------------------------------------------------------------------------------
@@ -246,21 +232,14 @@ QString ModelRepository::findBySource(const QString &source, const QString &proj
     return find.next() ? find.value(0).toString() : QString();
 }
 
-QString ModelRepository::insert(const QString &source, const QString &projectId, bool fromDatabase, QString *error) const
+Result<QString> ModelRepository::insert(const QString &source, const QString &projectId, bool fromDatabase) const
 {
-    auto fail = [&](const QSqlQuery &q) {
-        if (error)
-            *error = q.lastError().text();
-        return QString();
-    };
+    auto fail = [](const QSqlQuery &q) { return Result<QString>(ResultError(q.lastError().text())); };
     // The free id is found and taken under the write lock: programs registering
     // models at the same moment get different ids.
     Transaction t(m_db);
-    if (!t.isActive()) {
-        if (error)
-            *error = t.errorText();
-        return QString();
-    }
+    if (!t.isActive())
+        return ResultError(t.errorText());
     QSqlQuery q(m_db);
     if (!run(q, QStringLiteral("SELECT COUNT(*)+1 as localcount FROM PDM_INFO WHERE PROJECT_ID=?"), {projectId}) || !q.next())
         return fail(q);
@@ -288,11 +267,8 @@ QString ModelRepository::insert(const QString &source, const QString &projectId,
                  + (fromDatabase ? QStringLiteral("now()") : QStringLiteral("?")) + QStringLiteral(",?,?,?)"),
              binds))
         return fail(ins);
-    if (!t.commit()) {
-        if (error)
-            *error = t.errorText();
-        return QString();
-    }
+    if (!t.commit())
+        return ResultError(t.errorText());
     return id;
 }
 
@@ -332,7 +308,7 @@ QString ModelRepository::filePath(const QString &modelId) const
     return apppaths::programDir() + QStringLiteral("pdmfiles") + QDir::separator() + projectDir + QDir::separator() + file;
 }
 
-QList<ModelFileRow> ModelRepository::modelFiles(QString *error) const
+Result<QList<ModelFileRow>> ModelRepository::modelFiles() const
 {
     QList<ModelFileRow> out;
     QSqlQuery q(m_db);
@@ -342,11 +318,8 @@ QList<ModelFileRow> ModelRepository::modelFiles(QString *error) const
         + dialect::concat({QStringLiteral("A.LOCAL_DIR"), QStringLiteral("'") + QString(QDir::separator()) + QStringLiteral("'"),
                            QStringLiteral("A.PDM_FILE")})
         + QStringLiteral(" AS FILENAME FROM PDM_INFO AS a, PROJECT_INFO AS B WHERE A.PROJECT_ID=B.PROJECT_ID");
-    if (!q.exec(sql)) {
-        if (error)
-            *error = q.lastError().text();
-        return out;
-    }
+    if (!q.exec(sql))
+        return ResultError(q.lastError().text());
     const Columns c(q);
     const int fileName = c.index("FILENAME");
     while (q.next()) {

@@ -6,6 +6,7 @@
 // opened it uses it); the statements are written for the SQLite catalog, with
 // the differences of the dialect kept in catalog/dialect.h.
 #include "catalog/records.h"
+#include "common/result.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -21,21 +22,21 @@ public:
     explicit ProjectRepository(const QSqlDatabase &db) : m_db(db) {}
 
     enum Order { ById, ByName };
-    // Every project; empty with *error when the catalog cannot be read.
-    QList<ProjectRow> projects(Order order, QString *error = nullptr) const;
+    // Every project, or why the catalog cannot be read.
+    [[nodiscard]] Result<QList<ProjectRow>> projects(Order order) const;
     ProjectRow project(const QString &id) const;
-    // Id of the first project (lowest id) with this name; empty when there is none
-    // or the catalog cannot be read (then *error says why).
-    QString findByName(const QString &name, QString *error = nullptr) const;
+    // Id of the first project (lowest id) with this name, empty when there is
+    // none; why not when the catalog cannot be read.
+    [[nodiscard]] Result<QString> findByName(const QString &name) const;
     // Creates a project with the next free id (the largest id plus one, or 1)
-    // and returns that id; empty with *error on failure. The id is taken and the
-    // row written under the write lock; inside a caller's transaction it is part of it.
-    QString insert(const QString &name, const QString &memo, QString *error = nullptr) const;
-    // Sets the name and memo; *error names the statement and the reason on failure.
-    bool update(const QString &id, const QString &name, const QString &memo, QString *error = nullptr) const;
+    // and returns that id, or why there is none. The id is taken and the row
+    // written under the write lock; inside a caller's transaction it is part of it.
+    [[nodiscard]] Result<QString> insert(const QString &name, const QString &memo) const;
+    // Sets the name and memo; on failure the error names the statement and the reason.
+    [[nodiscard]] Result<void> update(const QString &id, const QString &name, const QString &memo) const;
     // Removes the project, its models and their tables, columns, diagrams and
     // diagram-table links, in one transaction.
-    bool remove(const QString &id, QString *error = nullptr) const;
+    [[nodiscard]] Result<void> remove(const QString &id) const;
 
 private:
     QSqlDatabase m_db;
@@ -58,16 +59,17 @@ public:
     // its key, fromDatabase) in a project; empty when there is none, *failed
     // when the catalog cannot be read.
     QString findBySource(const QString &source, const QString &projectId, bool fromDatabase, bool *failed) const;
-    // A free id of the form LOCAL_n and the new model row, under the write lock.
-    // Empty with *error when the row cannot be written.
-    QString insert(const QString &source, const QString &projectId, bool fromDatabase, QString *error = nullptr) const;
+    // A free id of the form LOCAL_n and the new model row, under the write lock;
+    // why not when the row cannot be written.
+    [[nodiscard]] Result<QString> insert(const QString &source, const QString &projectId, bool fromDatabase) const;
     // Removes the model's rows from the five catalog tables; the file stays.
     bool remove(const QString &modelId) const;
     // Full path of the model's file: its folder and file name, or, for an older
     // catalog without a folder, the project's folder under "pdmfiles" beside the program.
     QString filePath(const QString &modelId) const;
-    // Every model of a project with its file, for the change check.
-    QList<ModelFileRow> modelFiles(QString *error = nullptr) const;
+    // Every model of a project with its file, for the change check; why not
+    // when the catalog cannot be read.
+    [[nodiscard]] Result<QList<ModelFileRow>> modelFiles() const;
 
 private:
     QSqlDatabase m_db;

@@ -45,16 +45,22 @@ bool ModelWriteSession::begin(QString *modelId, const QString &path, QString *pr
     }
     if (projectId->isEmpty()) {
         const ProjectRepository projects(m_db);
-        *projectId = projects.findByName(projectName, &m_error);
-        if (projectId->isEmpty() && m_error.isEmpty())
-            *projectId = projects.insert(projectName, QString(), &m_error);
-        if (projectId->isEmpty())
+        Result<QString> project = projects.findByName(projectName);
+        if (project && project->isEmpty())
+            project = projects.insert(projectName, QString());
+        if (!project) {
+            m_error = project.error();
             return false;
+        }
+        *projectId = *project;
     }
     if (modelId->isEmpty()) {
-        *modelId = ModelRepository(m_db).insert(path, *projectId, false, &m_error);
-        if (modelId->isEmpty())
+        const Result<QString> model = ModelRepository(m_db).insert(path, *projectId, false);
+        if (!model) {
+            m_error = model.error();
             return false;
+        }
+        *modelId = *model;
     }
     m_model = *modelId;
     for (const char *sql : {"DELETE FROM TABLE_INFO WHERE PDM_ID=?", "DELETE FROM TABLE_FIELDS WHERE PDM_ID=?",

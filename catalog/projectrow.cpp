@@ -7,34 +7,25 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-QString findProjectByName(const QSqlDatabase &db, const QString &name, QString *error)
+Result<QString> findProjectByName(const QSqlDatabase &db, const QString &name)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT PROJECT_ID FROM PROJECT_INFO WHERE PROJECT_NAME=? ORDER BY PROJECT_ID"));
     q.addBindValue(storedText(name));
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return {};
-    }
+    if (!q.exec())
+        return ResultError(q.lastError().text());
     return q.next() ? q.value(0).toString() : QString();
 }
 
-QString insertProjectRow(const QSqlDatabase &db, const QString &name, const QString &memo, QString *error)
+Result<QString> insertProjectRow(const QSqlDatabase &db, const QString &name, const QString &memo)
 {
     catalog::Transaction t(db);
-    if (!t.isActive()) {
-        if (error)
-            *error = t.errorText();
-        return {};
-    }
+    if (!t.isActive())
+        return ResultError(t.errorText());
     const QString maxSql = QStringLiteral("SELECT MAX(PROJECT_ID)+1 as localcount FROM PROJECT_INFO");
     QSqlQuery q(db);
-    if (!q.exec(maxSql)) {
-        if (error)
-            *error = maxSql + QStringLiteral("\n") + q.lastError().text();
-        return {};
-    }
+    if (!q.exec(maxSql))
+        return ResultError(maxSql + QStringLiteral("\n") + q.lastError().text());
     qlonglong id = 1;
     if (q.next() && !q.value(0).isNull())
         id = q.value(0).toLongLong();
@@ -45,15 +36,9 @@ QString insertProjectRow(const QSqlDatabase &db, const QString &name, const QStr
     ins.addBindValue(id);
     ins.addBindValue(storedText(name));
     ins.addBindValue(storedText(memo));
-    if (!ins.exec()) {
-        if (error)
-            *error = insertSql + QStringLiteral("\n") + ins.lastError().text();
-        return {};
-    }
-    if (!t.commit()) {
-        if (error)
-            *error = t.errorText();
-        return {};
-    }
+    if (!ins.exec())
+        return ResultError(insertSql + QStringLiteral("\n") + ins.lastError().text());
+    if (!t.commit())
+        return ResultError(t.errorText());
     return QString::number(id);
 }

@@ -134,14 +134,13 @@ int cmdProjects(QTextStream &out, QTextStream &err)
 {
     if (!openCatalogForCli(err))
         return 1;
-    QString error;
-    const QList<ProjectRow> projects = catalog::ProjectRepository(catalog::db()).projects(catalog::ProjectRepository::ById, &error);
-    if (!error.isEmpty()) {
+    const Result<QList<ProjectRow>> projects = catalog::ProjectRepository(catalog::db()).projects(catalog::ProjectRepository::ById);
+    if (!projects) {
         err << "tabulorix-cli: cannot read the projects of the catalog" << Qt::endl;
         catalog::closeCatalog();
         return 1;
     }
-    for (const ProjectRow &p : projects)
+    for (const ProjectRow &p : *projects)
         out << p.id << '\t' << oneLine(p.name) << '\n';
     out.flush();
     catalog::closeCatalog();
@@ -210,13 +209,13 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
         return 1;
     // A missing project is made by the first file that imports, in that file's
     // transaction: when no file can be imported, no project is left behind.
-    QString error;
-    QString projectId = catalog::ProjectRepository(catalog::db()).findByName(project, &error);
-    if (!error.isEmpty()) {
-        err << "tabulorix-cli: cannot read the projects of the catalog: " << error << Qt::endl;
+    const Result<QString> found = catalog::ProjectRepository(catalog::db()).findByName(project);
+    if (!found) {
+        err << "tabulorix-cli: cannot read the projects of the catalog: " << found.error() << Qt::endl;
         catalog::closeCatalog();
         return 1;
     }
+    QString projectId = *found;
     prompts.answerYes = yes;
     prompts.quiet = true;
     int failed = 0;
@@ -255,13 +254,13 @@ int cmdCheck(const QStringList &args, StderrPrompter &prompts, QTextStream &out,
     }
     if (!openCatalogForCli(err))
         return 1;
-    QString error;
-    const pdmchecks changed = findChangedModels(catalog::db(), &error);
-    if (!error.isEmpty()) {
-        err << "tabulorix-cli: cannot read the catalog: " << error << Qt::endl;
+    const Result<pdmchecks> found = findChangedModels(catalog::db());
+    if (!found) {
+        err << "tabulorix-cli: cannot read the catalog: " << found.error() << Qt::endl;
         catalog::closeCatalog();
         return 1;
     }
+    const pdmchecks &changed = *found;
     if (changed.isEmpty())
         err << "no imported model file has changed" << Qt::endl;
     int failed = 0;

@@ -26,6 +26,10 @@ set(CORE_SOURCES
   import/pdmtext.cpp
   import/datatypes.cpp
   import/pdmxml.cpp
+  import/modelread.cpp
+  import/modelprep.cpp
+  import/modelwriter.cpp
+  import/modelregister.cpp
   import/pdmimport.cpp
   import/importmessages.cpp
   import/changecheck.cpp

@@ -69,7 +69,8 @@ void Tfrmcheckpdm::showEvent(QShowEvent *e)
 void Tfrmcheckpdm::fillList()
 {
     ListView1->clear();
-    const pdmchecks changed = findChangedModels(catalog::db());
+    // A catalog that cannot be read lists nothing.
+    const pdmchecks changed = findChangedModels(catalog::db()).value_or({});
     for (const pdmcheck &c : changed) {
         auto *it = new QTreeWidgetItem(ListView1);
         it->setText(0, c.projectName);
@@ -86,7 +87,7 @@ void Tfrmcheckpdm::btnRereadClick()
     // re-import question is asked, since every entry already has its model id.
     // Why a file was not stored is told once its job has ended; a cancelled
     // import stops the rest.
-    const pdmchecks changed = findChangedModels(catalog::db());
+    const pdmchecks changed = findChangedModels(catalog::db()).value_or({});
     bool allStored = true;
     for (const pdmcheck &c : changed) {
         if (!m_readAgain)

@@ -8,11 +8,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
 
 namespace {
+// Steps of the progress bar: fine enough that a large file moves it visibly.
+constexpr int kProgressSteps = 1000;
+
 // The program's logo: a small table grid on a rounded card.
 QPixmap logoPixmap()
 {
@@ -71,6 +75,15 @@ Tfrm_waiting::Tfrm_waiting(QWidget *owner, int kind, JobWork work, bool cancella
     imageStrip = new QLabel(panel);
     imageStrip->setObjectName(QStringLiteral("Image2"));
     imageStrip->setGeometry(64, 37, 193, 13);
+
+    // Same place and size as the strip; shown instead of it while the job
+    // reports how far it is.
+    progressBar = new QProgressBar(panel);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setGeometry(imageStrip->geometry());
+    progressBar->setRange(0, kProgressSteps);
+    progressBar->setTextVisible(false);
+    progressBar->hide();
 
     // A cancellable job gives up the right end of the strip to its cancel button.
     btnCancel = new QToolButton(panel);
@@ -158,8 +171,25 @@ void Tfrm_waiting::Timer1Timer()
         accept();
 }
 
+bool Tfrm_waiting::showProgress()
+{
+    const qint64 total = m_control.total();
+    if (total <= 0)
+        return false;
+    const qint64 done = qBound<qint64>(0, m_control.done(), total);
+    progressBar->setValue(int(done * kProgressSteps / total));
+    if (!progressBar->isVisible()) {
+        progressBar->setGeometry(imageStrip->geometry());
+        imageStrip->hide();
+        progressBar->show();
+    }
+    return true;
+}
+
 void Tfrm_waiting::advanceStrip()
 {
+    if (showProgress())
+        return;
     const int width = m_cancellable ? 153 : 193;
     if (imageStrip->width() != width)
         imageStrip->resize(width, imageStrip->height());

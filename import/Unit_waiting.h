@@ -2,12 +2,14 @@
 // The waiting window: a small borderless window shown modally while a long
 // job runs on the worker thread. It only watches the job: it shows the job's
 // title and status, offers to cancel a job that can stop early, and closes as
-// soon as the job has ended.
+// soon as the job has ended. While the job reports how far it is (done of
+// total), a bar in place of the animated strip shows it.
 #include "import/jobs.h"
 
 #include <QDialog>
 
 class QLabel;
+class QProgressBar;
 class QTimer;
 class QToolButton;
 
@@ -27,6 +29,7 @@ public:
     QLabel *imageLogo = nullptr;
     QLabel *imageStrip = nullptr;
     QTimer *Timer1 = nullptr;
+    QProgressBar *progressBar = nullptr; // in place of the strip once the job reports progress
     QToolButton *btnCancel = nullptr; // shown for cancellable jobs only
 
 protected:
@@ -38,6 +41,8 @@ private:
     void FormActivate();
     void Timer1Timer();
     void advanceStrip();
+    // Shows the job's progress when it reports one; false when it has none to show.
+    bool showProgress();
     void cancelJob();
     bool m_started = false;
     int m_stripPhase = 0;

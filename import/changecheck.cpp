@@ -5,18 +5,14 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-pdmchecks findChangedModels(const QSqlDatabase &db, QString *error)
+Result<pdmchecks> findChangedModels(const QSqlDatabase &db)
 {
+    const Result<QList<ModelFileRow>> models = catalog::ModelRepository(db).modelFiles();
+    if (!models)
+        return ResultError(models.error());
     pdmchecks out;
-    QString readError;
-    const QList<ModelFileRow> models = catalog::ModelRepository(db).modelFiles(&readError);
-    if (!readError.isEmpty()) {
-        if (error)
-            *error = readError;
-        return out;
-    }
     static const QString zero = QStringLiteral("1899-12-30 00:00:00");
-    for (const ModelFileRow &m : models) {
+    for (const ModelFileRow &m : *models) {
         // A model read from a live database has no folder, so it has no file name.
         if (m.fullFileName.isNull())
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 // Model files changed on disk since they were last read.
+#include "common/result.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -16,5 +18,6 @@ struct pdmcheck {
 using pdmchecks = QList<pdmcheck>;
 
 // Models whose file exists and whose file time differs from the stored one.
-// A missing or read-only file, and a model read from a live database, never count.
-pdmchecks findChangedModels(const QSqlDatabase &db, QString *error = nullptr);
+// A missing or read-only file, and a model read from a live database, never
+// count. Why not when the catalog cannot be read.
+[[nodiscard]] Result<pdmchecks> findChangedModels(const QSqlDatabase &db);

@@ -873,14 +873,18 @@ private slots:
         // A model read from a live database is never listed.
         QSqlQuery(catalog::db()).exec("INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, PDM_EDIT_DATE) "
                                       "VALUES ('LOCAL_50', 'prod', 1, '2001-01-01 00:00:00')");
-        QVERIFY(findChangedModels(catalog::db()).isEmpty());
+        const Result<pdmchecks> before = findChangedModels(catalog::db());
+        QVERIFY2(before, qPrintable(before.error()));
+        QVERIFY(before->isEmpty());
 
         setTime(read.addSecs(secondsLater));
         if (state == "read-only")
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
         if (state == "deleted")
             QVERIFY(QFile::remove(path));
-        const pdmchecks changed = findChangedModels(catalog::db());
+        const Result<pdmchecks> found = findChangedModels(catalog::db());
+        QVERIFY2(found, qPrintable(found.error()));
+        const pdmchecks changed = *found;
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(changed.size(), listed ? 1 : 0);
         if (!listed)
@@ -893,7 +897,9 @@ private slots:
 
         // Read again, it drops out of the list.
         QVERIFY(import(path, changed[0].projectId, changed[0].modelId).ok);
-        QVERIFY(findChangedModels(catalog::db()).isEmpty());
+        const Result<pdmchecks> after = findChangedModels(catalog::db());
+        QVERIFY2(after, qPrintable(after.error()));
+        QVERIFY(after->isEmpty());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "common/prompter.h"
 #include "import/Unit_ImportPDM.h"
 #include "import/Unit_checkpdm.h"
+#include "import/Unit_waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -65,6 +67,44 @@ QStringList childIds(const QTreeWidgetItem *node)
     for (int i = 0; node && i < node->childCount(); ++i)
         ids << node->child(i)->data(0, Qt::UserRole).toString();
     return ids;
+}
+
+// A model of `tables` tables of two columns each, large enough that reading it
+// takes a while.
+QByteArray generatedModel(int tables)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<?PowerDesigner AppLocale=\"UTF16\" Name=\"big\" Target=\"MySQL 5.0\" signature=\"PDM_DATA_MODEL_XML\" version=\"16.5.0.3982\"?>\n"
+                     "<Model xmlns:a=\"attribute\" xmlns:c=\"collection\" xmlns:o=\"object\">\n"
+                     "<o:RootObject Id=\"o1\"><c:Children><o:Model Id=\"o2\"><c:Tables>\n";
+    for (int i = 0, id = 10; i < tables; ++i, id += 3) {
+        const QByteArray n = QByteArray::number(i);
+        xml += "<o:Table Id=\"o" + QByteArray::number(id) + "\"><a:Name>T" + n + "</a:Name><a:Code>T" + n
+            + "</a:Code><a:Comment>generated table " + n + "</a:Comment><c:Columns>"
+              "<o:Column Id=\"o" + QByteArray::number(id + 1) + "\"><a:Name>ID</a:Name><a:Code>ID</a:Code><a:DataType>int</a:DataType></o:Column>"
+              "<o:Column Id=\"o" + QByteArray::number(id + 2) + "\"><a:Name>NAME</a:Name><a:Code>NAME</a:Code><a:DataType>varchar(20)</a:DataType></o:Column>"
+              "</c:Columns></o:Table>\n";
+    }
+    xml += "</c:Tables></o:Model></c:Children></o:RootObject></Model>\n";
+    return xml;
+}
+
+// Every row of the catalog's model tables, to compare the catalog before and after.
+QStringList modelTablesContent()
+{
+    QStringList all;
+    for (const QString &table : kModelTables) {
+        QSqlQuery q(catalog::db());
+        if (!q.exec("SELECT * FROM " + table + " ORDER BY 1, 2"))
+            all << QStringLiteral("cannot read ") + table;
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < q.record().count(); ++c)
+                row << q.value(c).toString();
+            all << table + QLatin1Char(':') + row.join(QLatin1Char('|'));
+        }
+    }
+    return all;
 }
 } // namespace
 
@@ -285,6 +325,35 @@ private slots:
         QCOMPARE(childIds(projectNode(w.get(), "1")), QStringList());
         QCOMPARE(modelNode(w.get(), ids.first())->text(0), files.first());
         QTRY_COMPARE(ui.StatusPanel0->text(), QStringLiteral("入库结束"));
+    }
+
+    // Cancelling from the waiting window: the reading stops, the catalog is as
+    // it was and nothing is shown to the user, who asked for it.
+    void cancelInTheWaitingWindowChangesNothing()
+    {
+        auto w = openWindow();
+        addProject(w.get(), 1, "Sales");
+        importFiles(w.get(), {modelFile("rules.pdm")});
+        QVERIFY(w->lastImport().ok);
+        const QStringList before = modelTablesContent();
+        QVERIFY(!before.isEmpty());
+
+        const QString big = writeModelFile("big.pdm", generatedModel(100000));
+        m_prompts.shown.clear();
+        bool cancelShown = false;
+        onModal<Tfrm_waiting>([&](Tfrm_waiting *waiting) {
+            auto *cancel = waiting->findChild<QToolButton *>(QStringLiteral("btnCancel"));
+            cancelShown = cancel && cancel->isVisible();
+            if (cancel)
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        importFiles(w.get(), {big});
+
+        QVERIFY(cancelShown);
+        QVERIFY2(w->lastImport().cancelled, qPrintable(w->lastImport().error));
+        QCOMPARE(modelTablesContent(), before);
+        QCOMPARE(m_prompts.messages(), QStringList());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void sameFileInTwoProjectsGivesTwoModels()

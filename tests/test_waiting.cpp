@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSemaphore>
 #include <QTimer>
 #include <QToolButton>
@@ -135,6 +136,50 @@ private slots:
         QVERIFY(hadOwnConnection);
         QVERIFY(changedOn == qApp->thread());
         QCOMPARE(target.text(), QStringLiteral("总计3个表"));
+    }
+
+    // A job that reports how far it is moves a bar in place of the strip; a
+    // job that reports nothing keeps the animated strip.
+    void progressReportedMovesTheBar_data()
+    {
+        QTest::addColumn<QList<qint64>>("reports"); // done of a total of 1000, in turn
+        QTest::addColumn<QList<int>>("shown");      // the bar's value after each, -1: no bar
+        QTest::newRow("bytes read of a file") << QList<qint64>{250, 750} << QList<int>{250, 750};
+        QTest::newRow("done beyond total stays full") << QList<qint64>{1500} << QList<int>{1000};
+        QTest::newRow("no progress reported") << QList<qint64>{-1} << QList<int>{-1};
+    }
+    void progressReportedMovesTheBar()
+    {
+        QFETCH(QList<qint64>, reports);
+        QFETCH(QList<int>, shown);
+        QSemaphore reported, looked;
+        QList<int> seen;
+        QList<bool> stripSeen;
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < reports.size(); ++i) {
+                reported.acquire();
+                auto *w = qobject_cast<Tfrm_waiting *>(QApplication::activeModalWidget());
+                QProgressBar *bar = w ? w->findChild<QProgressBar *>(QStringLiteral("progressBar")) : nullptr;
+                const QLabel *strip = w ? w->findChild<QLabel *>(QStringLiteral("Image2")) : nullptr;
+                // The window looks at the job's progress on its own clock.
+                QTest::qWait(250);
+                seen.append(bar && bar->isVisible() ? bar->value() : -1);
+                stripSeen.append(strip && strip->isVisible());
+                looked.release();
+            }
+        });
+        const Result<void> outcome = runJobModal(nullptr, JobImport, [&](JobSession &s) {
+            for (qint64 done : reports) {
+                if (done >= 0)
+                    s.progress(done, 1000);
+                reported.release();
+                looked.acquire();
+            }
+        });
+        QVERIFY(outcome.has_value());
+        QCOMPARE(seen, shown);
+        for (int i = 0; i < shown.size(); ++i)
+            QCOMPARE(stripSeen.at(i), shown.at(i) < 0);
     }
 
     // Only a job that can stop early offers a cancel: its button or Escape
