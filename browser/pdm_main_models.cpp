@@ -175,7 +175,13 @@ void Tfrmmain::showChangedModels()
 
 void Tfrmmain::NCheckChangedClick()
 {
-    if (findChangedModels(catalog::db()).value_or({}).isEmpty()) {
+    const auto changed = findChangedModels(catalog::db());
+    // A catalog that cannot be read is not "nothing changed".
+    if (!changed) {
+        appMessageBox(changed.error(), msgbox::IconInformation);
+        return;
+    }
+    if (changed->isEmpty()) {
         appMessageBox(QStringLiteral("没有要更新的文件!"), msgbox::IconInformation);
         return;
     }
