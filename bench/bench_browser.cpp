@@ -12,6 +12,7 @@
 #include "browser/tablelistpanel.h"
 #include "browser/tablepage.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 #include "common/PubUtils.h"
 #include "common/apppaths.h"
 
@@ -78,7 +79,7 @@ int main(int argc, char **argv)
     std::printf("  (%d rows listed)\n", list->RzListView_PdmDtl->topLevelItemCount());
     PageContext ctx;
     ctx.toolCaptions = QStringList(5);
-    row("table page of the wide table (files)", medianMs(runs, [&] { writeTablePages(db, apppaths::workDir(), model, table, ctx); }), 0);
+    row("table page of the wide table (files)", medianMs(runs, [&] { writeTablePages(catalog::CatalogReader(db), apppaths::workDir(), model, table, ctx); }), 0);
     row("table page shown in its tab", medianMs(runs, [&] {
             tabs->openTableTab(model, table);
             tabs->N25Click();
@@ -91,7 +92,7 @@ int main(int argc, char **argv)
     std::printf("  (%d tables found)\n", hits);
     QTemporaryDir out;
     row("export of one model (html)", medianMs(runs, [&] {
-            exportModelDocument(db, model, QStringLiteral("bench"), out.path() + QStringLiteral("/m.html"), ctx, &error);
+            exportModelDocument(catalog::CatalogReader(db), model, QStringLiteral("bench"), out.path() + QStringLiteral("/m.html"), ctx, &error);
         }), 1000);
     db = QSqlDatabase();
     catalog::closeCatalog();

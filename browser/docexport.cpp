@@ -2,25 +2,35 @@
 
 #include "browser/modelpages.h"
 #include "browser/tablepage.h"
-#include "catalog/catalogstore.h"
+#include "catalog/catalogreader.h"
 #include "common/PubUtils.h"
 #include "common/htmlsanitize.h"
 
 #include <QDir>
 #include <QSaveFile>
 
-QString buildModelDocument(const QSqlDatabase &db, const QString &m, const QString &title, const PageContext &ctx)
+QString buildModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
+                           const PageContext &ctx)
+{
+    QList<TableWithColumns> tables;
+    for (const TableInfo &table : reader.tables.tables(modelId))
+        tables.append({reader.tableOrBlank(modelId, table.name), keysFirstColumns(reader, modelId, table.name)});
+    return buildModelDocument(readModelSummary(reader, modelId, true), tables, title, ctx);
+}
+
+QString buildModelDocument(const ModelSummaryData &summary, const QList<TableWithColumns> &tables,
+                           const QString &title, const PageContext &ctx)
 {
     // A search highlight active in the browser must not reach the document.
     PageContext plain = ctx;
     plain.highlight.clear();
 
     QString s = pageHead(title);
-    s += buildModelSummary(db, m, true, true) + QStringLiteral("<br><hr color=\"#000000\" size=\"1\">");
+    s += buildModelSummary(summary, true, true) + QStringLiteral("<br><hr color=\"#000000\" size=\"1\">");
     {
-        for (const TableInfo &table : catalog::TableRepository(db).tables(m)) {
-            const QString &t = table.name;
-            s += buildTableSection(db, m, t, SectionVariant::Document, plain);
+        for (const TableWithColumns &table : tables) {
+            const QString &m = table.table.modelId, &t = table.table.name;
+            s += buildTableSection(table.table, table.columns, SectionVariant::Document, plain);
             s += QStringLiteral("<p align=\"center\"><font style=\"font-size:9pt;\"><a href='#head") + tableAnchorName(m, t)
                 + QStringLiteral("'>[返回]</a></p>");
             s += QStringLiteral("<br>");
@@ -30,10 +40,10 @@ QString buildModelDocument(const QSqlDatabase &db, const QString &m, const QStri
     return s;
 }
 
-bool exportModelDocument(const QSqlDatabase &db, const QString &modelId, const QString &title,
+bool exportModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
                          const QString &targetPath, const PageContext &ctx, QString *error)
 {
-    const QByteArray bytes = encodePage(buildModelDocument(db, modelId, title, ctx));
+    const QByteArray bytes = encodePage(buildModelDocument(reader, modelId, title, ctx));
     QSaveFile file(targetPath);
     auto fail = [&](const QString &reason) {
         if (error)
@@ -52,7 +62,7 @@ bool exportModelDocument(const QSqlDatabase &db, const QString &modelId, const Q
     return true;
 }
 
-QStringList wikiTableLines(const QSqlDatabase &db, const QString &modelId, const QString &tableName)
+QStringList wikiTableLines(const QList<DBFieldInfo> &columns)
 {
     static const QString headerCell =
         QStringLiteral("| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:%1\" | '''%2'''%3");
@@ -67,7 +77,7 @@ QStringList wikiTableLines(const QSqlDatabase &db, const QString &modelId, const
           << headerCell.arg(QStringLiteral("20%"), QStringLiteral("数据库备注"), QString(4, QLatin1Char(' ')))
           << headerCell.arg(QStringLiteral("40%"), QStringLiteral("说明"), QString(2, QLatin1Char(' ')));
     {
-        for (const DBFieldInfo &f : catalog::TableRepository(db).columns(modelId, tableName, catalog::TableRepository::KeysFirst)) {
+        for (const DBFieldInfo &f : columns) {
             QString memo = textToHtml(f.memo);
             memo.remove(QStringLiteral("<span>"));
             memo.remove(QStringLiteral("</span>"));
@@ -80,16 +90,15 @@ QStringList wikiTableLines(const QSqlDatabase &db, const QString &modelId, const
     return lines;
 }
 
-QString buildWikiTable(const QSqlDatabase &db, const QString &modelId, const QString &tableName)
+QString buildWikiTable(const QList<DBFieldInfo> &columns)
 {
     QString s;
-    for (const QString &line : wikiTableLines(db, modelId, tableName))
+    for (const QString &line : wikiTableLines(columns))
         s += line + QStringLiteral("\r\n");
     return s;
 }
 
-bool writeWikiTable(const QSqlDatabase &db, const QString &modelId, const QString &tableName, const QString &path,
-                    QString *error)
+bool writeWikiTable(const QList<DBFieldInfo> &columns, const QString &path, QString *error)
 {
-    return saveLines(path, wikiTableLines(db, modelId, tableName), error);
+    return saveLines(path, wikiTableLines(columns), error);
 }

@@ -1,28 +1,42 @@
 #pragma once
 // Whole-model export as one HTML document (also saved as ".doc", which word
 // processors open as a document) and one table as wiki table text.
+#include "browser/modelpages.h"
 #include "browser/pages.h"
+#include "browser/tablepage.h"
+#include "catalog/records.h"
 
-#include <QSqlDatabase>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+namespace catalog {
+class CatalogReader;
+}
+
+// A table with its columns, key columns first, as its section shows them.
+struct TableWithColumns {
+    TableInfo table;
+    QList<DBFieldInfo> columns;
+};
+
 // The export document: the model summary with linked table lists, a rule, then
-// every table's section in name order, each followed by a link back to the
-// summary. It carries no search highlight, toolbar or advert frame.
-QString buildModelDocument(const QSqlDatabase &db, const QString &modelId, const QString &title,
+// every table's section in the order given (name order), each followed by a
+// link back to the summary. It carries no search highlight, toolbar or advert frame.
+QString buildModelDocument(const ModelSummaryData &summary, const QList<TableWithColumns> &tables,
+                           const QString &title, const PageContext &ctx);
+QString buildModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
                            const PageContext &ctx);
-// Writes the export document whole into targetPath (".html" or ".doc": the same
-// bytes). False with the reason in *error when the file could not be written;
-// an existing file then keeps its old content.
-bool exportModelDocument(const QSqlDatabase &db, const QString &modelId, const QString &title,
+// Writes the export document of model modelId whole into targetPath (".html" or
+// ".doc": the same bytes). False with the reason in *error when the file could
+// not be written; an existing file then keeps its old content.
+bool exportModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
                          const QString &targetPath, const PageContext &ctx, QString *error = nullptr);
 
-// Lines of the wiki table of one table (a memo of several lines keeps its line
-// breaks inside its line).
-QStringList wikiTableLines(const QSqlDatabase &db, const QString &modelId, const QString &tableName);
+// Lines of the wiki table of a table's columns, key columns first (a memo of
+// several lines keeps its line breaks inside its line).
+QStringList wikiTableLines(const QList<DBFieldInfo> &columns);
 // The wiki text: every line ended by CR LF.
-QString buildWikiTable(const QSqlDatabase &db, const QString &modelId, const QString &tableName);
+QString buildWikiTable(const QList<DBFieldInfo> &columns);
 // Writes the wiki text whole into path, in the pages' code page.
-bool writeWikiTable(const QSqlDatabase &db, const QString &modelId, const QString &tableName, const QString &path,
-                    QString *error = nullptr);
+bool writeWikiTable(const QList<DBFieldInfo> &columns, const QString &path, QString *error = nullptr);

@@ -5,7 +5,7 @@
 #include "browser/tablepage.h"
 #include "common/PubUtils.h"
 #include "common/htmlsanitize.h"
-#include "catalog/catalogstore.h"
+#include "catalog/catalogreader.h"
 #include "import/pdmimport.h"
 #include "import/pdmxml.h"
 
@@ -98,9 +98,9 @@ QString commandLink(const char *command, const QString &m, const char *caption)
 
 } // namespace
 
-QString modelProjectName(const QSqlDatabase &db, const QString &modelId)
+QString modelProjectName(const catalog::CatalogReader &reader, const QString &modelId)
 {
-    return catalog::ModelRepository(db).projectName(modelId);
+    return reader.models.projectName(modelId);
 }
 
 QString projectPageFileName(const QString &projectId)
@@ -113,9 +113,15 @@ QString modelPageFileName(const QString &modelId)
     return QStringLiteral("pdm_") + modelId + QStringLiteral(".html");
 }
 
-QString buildProjectPage(const QSqlDatabase &db, const QString &p, const PageContext &ctx)
+QString buildProjectPage(const catalog::CatalogReader &reader, const QString &projectId, const PageContext &ctx)
 {
-    const ProjectRow project = catalog::ProjectRepository(db).project(p);
+    return buildProjectPage(projectId, reader.projects.project(projectId),
+                            reader.models.modelsOfProject(projectId, catalog::ModelRepository::ByFolderAndFile), ctx);
+}
+
+QString buildProjectPage(const QString &p, const ProjectRow &project, const QList<ModelInfo> &models,
+                         const PageContext &ctx)
+{
     const QString &name = project.name, &memo = project.memo;
     QString s = pageHead(name) + gridOpen();
     s += titleRowOpen() + QStringLiteral("  <td style=\"") + cellStyle + QStringLiteral("\" colspan=\"2\"><b>项目信息</b></td>")
@@ -131,30 +137,50 @@ QString buildProjectPage(const QSqlDatabase &db, const QString &p, const PageCon
     s += QStringLiteral("  </td>") + CR + QStringLiteral("</tr>") + CR + QStringLiteral("</table><br>");
 
     s += gridOpen() + titleRowOpen() + headerCell("35%", "pdm文件名") + headerCell("65%", "目录") + QStringLiteral("</tr>") + CR;
-    for (const ModelInfo &m : catalog::ModelRepository(db).modelsOfProject(p, catalog::ModelRepository::ByFolderAndFile))
+    for (const ModelInfo &m : models)
         s += dataRowOpen() + plainCell(escapeHtml(m.file)) + plainCell(escapeHtml(m.localDir)) + QStringLiteral("</tr>") + CR;
     s += QStringLiteral("</table>") + advertFrame(ctx.advertPdm) + QStringLiteral("</body></html>");
     return s;
 }
 
-QString buildModelSummary(const QSqlDatabase &db, const QString &m, bool links, bool full)
+ModelSummaryData readModelSummary(const catalog::CatalogReader &reader, const QString &m, bool full)
 {
-    const catalog::ModelRepository models(db);
-    const catalog::TableRepository tables(db);
+    ModelSummaryData data;
+    data.modelId = m;
     bool counted = false;
-    const int tableCount = models.tableCount(m, &counted);
-    const QString count = counted ? QString::number(tableCount) : QString();
-    QString file, editDate, dir, dbType, project;
-    if (const auto info = models.model(m)) {
-        file = info->file;
-        editDate = info->editDate;
-        dir = info->localDir;
-        dbType = info->dbType;
-        project = models.projectName(m);
+    const int tableCount = reader.models.tableCount(m, &counted);
+    data.tableCount = counted ? QString::number(tableCount) : QString();
+    if (const auto info = reader.models.model(m)) {
+        data.model = *info;
+        data.projectName = reader.models.projectName(m);
+        data.dbType = info->dbType;
         // A model imported from a database has no file to ask.
-        if (dbType.isEmpty())
-            dbType = dir.isEmpty() ? QStringLiteral("ORACLE") : readTargetDbType(joinModelPath(dir, file));
+        if (data.dbType.isEmpty())
+            data.dbType = info->localDir.isEmpty() ? QStringLiteral("ORACLE")
+                                                   : readTargetDbType(joinModelPath(info->localDir, info->file));
     }
+    if (!data.model.localDir.isEmpty()) {
+        data.fileExists = QFileInfo::exists(joinModelPath(data.model.localDir, data.model.file));
+        data.diagrams = reader.tables.diagrams(m);
+        if (full)
+            for (const DiagramInfo &d : data.diagrams)
+                data.diagramTables.append(reader.tables.diagramTables(m, d.id));
+    } else {
+        data.tables = reader.tables.tables(m);
+    }
+    return data;
+}
+
+QString buildModelSummary(const catalog::CatalogReader &reader, const QString &modelId, bool links, bool full)
+{
+    return buildModelSummary(readModelSummary(reader, modelId, full), links, full);
+}
+
+QString buildModelSummary(const ModelSummaryData &data, bool links, bool full)
+{
+    const QString &m = data.modelId;
+    const QString &file = data.model.file, &editDate = data.model.editDate, &dir = data.model.localDir;
+    const QString &dbType = data.dbType, &project = data.projectName, &count = data.tableCount;
     const bool fromFile = !dir.isEmpty();
 
     QString s = gridOpen() + titleRowOpen() + QStringLiteral("  <td style=\"") + cellStyle
@@ -164,7 +190,7 @@ QString buildModelSummary(const QSqlDatabase &db, const QString &m, bool links, 
     };
     infoRow(QStringLiteral("项目名称"), valueCell(escapeHtml(project)));
     if (fromFile) {
-        if (QFileInfo::exists(joinModelPath(dir, file)))
+        if (data.fileExists)
             infoRow(QStringLiteral("文件名"), valueCell(escapeHtml(file)));
         else
             infoRow(QStringLiteral("文件名"),
@@ -193,7 +219,7 @@ QString buildModelSummary(const QSqlDatabase &db, const QString &m, bool links, 
     s += QStringLiteral("</table><br>");
 
     if (fromFile) {
-        const QList<DiagramInfo> diagrams = tables.diagrams(m);
+        const QList<DiagramInfo> &diagrams = data.diagrams;
         s += gridOpen() + titleRowOpen() + headerCell("100%", "模块列表") + QStringLiteral("</tr>") + CR;
         for (const DiagramInfo &d : diagrams)
             s += dataRowOpen() + QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" >") + CR
@@ -203,22 +229,28 @@ QString buildModelSummary(const QSqlDatabase &db, const QString &m, bool links, 
                 + QStringLiteral("</td>") + CR + QStringLiteral("</tr>") + CR;
         s += QStringLiteral("</table><br>");
         if (full) {
-            for (const DiagramInfo &d : diagrams) {
+            for (qsizetype i = 0; i < diagrams.size(); ++i) {
+                const DiagramInfo &d = diagrams.at(i);
                 s += QStringLiteral("<a name=\"") + linkValue(d.name)
                     + QStringLiteral("\"></a><font style=\"font-size:9pt;font-family: 宋体\"><b>") + escapeHtml(d.name)
                     + QStringLiteral("清单</b></font>:") + tableListHeader();
-                s += tableRows(tables.diagramTables(m, d.id), m, links) + QStringLiteral("</table>");
+                s += tableRows(data.diagramTables.value(i), m, links) + QStringLiteral("</table>");
             }
         }
     } else {
         s += tableListHeader();
-        s += tableRows(tables.tables(m), m, links) + QStringLiteral("</table>");
+        s += tableRows(data.tables, m, links) + QStringLiteral("</table>");
     }
     return s;
 }
 
-QString buildModelPage(const QSqlDatabase &db, const QString &modelId, const PageContext &ctx)
+QString buildModelPage(const ModelSummaryData &data, const PageContext &ctx)
 {
-    return pageHead(modelId) + buildModelSummary(db, modelId, false, false) + advertFrame(ctx.advertPdm)
+    return pageHead(data.modelId) + buildModelSummary(data, false, false) + advertFrame(ctx.advertPdm)
         + QStringLiteral("</body></html>");
+}
+
+QString buildModelPage(const catalog::CatalogReader &reader, const QString &modelId, const PageContext &ctx)
+{
+    return buildModelPage(readModelSummary(reader, modelId, false), ctx);
 }

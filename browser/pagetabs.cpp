@@ -4,6 +4,7 @@
 #include "browser/modelpages.h"
 #include "browser/pagecommands.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 #include "common/apppaths.h"
 #include "common/htmlview.h"
 #include "common/prompter.h"
@@ -129,7 +130,7 @@ PageContext PageTabs::pageContext() const
 void PageTabs::showProjectPage(const QString &projectId)
 {
     const QString path = apppaths::workDir() + projectPageFileName(projectId);
-    writePageFile(path, buildProjectPage(catalog::db(), projectId, pageContext()));
+    writePageFile(path, buildProjectPage(catalog::CatalogReader(catalog::db()), projectId, pageContext()));
     WebBrowser_project->loadPage(path);
     PageControlMain->setCurrentWidget(tabSheetProject);
 }
@@ -137,7 +138,7 @@ void PageTabs::showProjectPage(const QString &projectId)
 void PageTabs::showModelPage(const QString &modelId)
 {
     const QString path = apppaths::workDir() + modelPageFileName(modelId);
-    writePageFile(path, buildModelPage(catalog::db(), modelId, pageContext()));
+    writePageFile(path, buildModelPage(catalog::CatalogReader(catalog::db()), modelId, pageContext()));
     WebBrowser_pdm->loadPage(path);
     PageControlMain->setCurrentWidget(TabSheetPdm);
 }
@@ -191,7 +192,7 @@ void PageTabs::openTableTab(const QString &modelId, const QString &tableName)
     view->setProperty(kViewModelId, modelId);
     view->setProperty(kViewTableName, tableName);
     followLinksOf(view, true);
-    const QString page = writeTablePages(catalog::db(), apppaths::workDir(), modelId, tableName, pageContext());
+    const QString page = writeTablePages(catalog::CatalogReader(catalog::db()), apppaths::workDir(), modelId, tableName, pageContext());
     view->loadPage(page);
     const int index = PageControl_favor->addTab(tab, tableName);
     PageControl_favor->setCurrentIndex(index);

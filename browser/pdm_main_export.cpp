@@ -5,7 +5,7 @@
 #include "browser/docexport.h"
 #include "browser/pagetabs.h"
 #include "catalog/Unit_dm.h"
-#include "catalog/catalogstore.h"
+#include "catalog/catalogreader.h"
 #include "common/apppaths.h"
 #include "common/prompter.h"
 #include "import/Unit_waiting.h"
@@ -21,7 +21,7 @@ Result<void> exportJob(JobSession &session, const QString &modelId, const QStrin
         return resultOk();
     PageContext pc;
     QString error;
-    if (!exportModelDocument(session.catalog, modelId, title, file, pc, &error))
+    if (!exportModelDocument(catalog::CatalogReader(session.catalog), modelId, title, file, pc, &error))
         return ResultError(error);
     return resultOk();
 }
@@ -59,7 +59,7 @@ void Tfrmmain::exportWikiTable(const QString &modelId, const QString &tableName)
 {
     const QString path = apppaths::programFile(QStringLiteral("wiki.txt"));
     QString error;
-    if (!writeWikiTable(catalog::db(), modelId, tableName, path, &error)) {
+    if (!writeWikiTable(keysFirstColumns(catalog::CatalogReader(catalog::db()), modelId, tableName), path, &error)) {
         appMessageBox(error, msgbox::IconInformation);
         return;
     }

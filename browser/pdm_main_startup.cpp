@@ -9,6 +9,7 @@
 #include "browser/searchbar.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 #include "common/apppaths.h"
 #include "common/prompter.h"
 #include "import/changecheck.h"
@@ -79,8 +80,9 @@ Tfrmmain::InitialLoad Tfrmmain::FormInitLoad(JobSession &session)
     if (!session.catalog.isOpen())
         return load;
     upgradeSchema(session.catalog);
-    load.sources = loadDataSourceNames(session.catalog);
-    load.tree = loadProjectTree(session.catalog);
+    const catalog::CatalogReader reader(session.catalog);
+    load.sources = loadDataSourceNames(reader);
+    load.tree = loadProjectTree(reader);
     loadSettings(SettingsSource::LocalFile);
     load.loaded = true;
     return load;

@@ -1,6 +1,6 @@
 #include "browser/projecttree.h"
 
-#include "catalog/catalogstore.h"
+#include "catalog/catalogreader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,40 +21,49 @@ void decideModelNode(const QString &pdmFile, const QString &localDir, QString *c
     }
 }
 
-QList<DiagramNodeData> loadDiagrams(const QSqlDatabase &db, const QString &modelId)
+namespace {
+QList<DiagramNodeData> diagramNodes(const QList<DiagramInfo> &diagrams)
 {
     QList<DiagramNodeData> out;
-    for (const DiagramInfo &d : catalog::TableRepository(db).diagrams(modelId))
+    for (const DiagramInfo &d : diagrams)
         out.append({d.id, d.name});
     return out;
 }
+} // namespace
 
-QList<ProjectNodeData> loadProjectTree(const QSqlDatabase &db)
+QList<DiagramNodeData> loadDiagrams(const catalog::CatalogReader &reader, const QString &modelId)
+{
+    return diagramNodes(reader.tables.diagrams(modelId));
+}
+
+ModelNodeData modelNode(const ModelInfo &model, const QList<DiagramInfo> &diagrams)
+{
+    ModelNodeData m;
+    m.id = model.id;
+    decideModelNode(model.file, model.localDir, &m.caption, &m.icon);
+    m.diagrams = diagramNodes(diagrams);
+    return m;
+}
+
+QList<ProjectNodeData> loadProjectTree(const catalog::CatalogReader &reader)
 {
     QList<ProjectNodeData> out;
     // A catalog that cannot be read shows no projects.
-    const QList<ProjectRow> projects = catalog::ProjectRepository(db).projects(catalog::ProjectRepository::ByName).value_or({});
-    const catalog::ModelRepository models(db);
+    const QList<ProjectRow> projects = reader.projects.projects(catalog::ProjectRepository::ByName).value_or({});
     for (const ProjectRow &row : projects) {
         ProjectNodeData p;
         p.id = row.id;
         p.caption = row.name;
-        for (const ModelInfo &info : models.modelsOfProject(p.id, catalog::ModelRepository::ByFile)) {
-            ModelNodeData m;
-            m.id = info.id;
-            decideModelNode(info.file, info.localDir, &m.caption, &m.icon);
-            m.diagrams = loadDiagrams(db, m.id);
-            p.models.append(m);
-        }
+        for (const ModelInfo &info : reader.models.modelsOfProject(p.id, catalog::ModelRepository::ByFile))
+            p.models.append(modelNode(info, reader.tables.diagrams(info.id)));
         out.append(p);
     }
     return out;
 }
 
-QStringList loadDataSourceNames(const QSqlDatabase &db) { return catalog::DataSourceRepository(db).names(); }
+QStringList loadDataSourceNames(const catalog::CatalogReader &reader) { return reader.dataSources.names(); }
 
-namespace {
-QList<TableListRow> tableRows(const QList<TableInfo> &tables)
+QList<TableListRow> tableListRows(const QList<TableInfo> &tables)
 {
     QList<TableListRow> out;
     out.reserve(tables.size());
@@ -62,16 +71,16 @@ QList<TableListRow> tableRows(const QList<TableInfo> &tables)
         out.append({t.name, t.desc, t.modelId});
     return out;
 }
-} // namespace
 
-QList<TableListRow> loadModelTables(const QSqlDatabase &db, const QString &modelId)
+QList<TableListRow> loadModelTables(const catalog::CatalogReader &reader, const QString &modelId)
 {
-    return tableRows(catalog::TableRepository(db).tables(modelId));
+    return tableListRows(reader.tables.tables(modelId));
 }
 
-QList<TableListRow> loadDiagramTables(const QSqlDatabase &db, const QString &modelId, const QString &diagramId)
+QList<TableListRow> loadDiagramTables(const catalog::CatalogReader &reader, const QString &modelId,
+                                      const QString &diagramId)
 {
-    return tableRows(catalog::TableRepository(db).diagramTables(modelId, diagramId));
+    return tableListRows(reader.tables.diagramTables(modelId, diagramId));
 }
 
 int compareListTexts(const QString &a, const QString &b)

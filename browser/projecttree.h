@@ -1,9 +1,15 @@
 #pragma once
 // What the project tree shows, read from the catalog: projects, their models
 // and the models' physical diagrams.
+#include "catalog/records.h"
+
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+
+namespace catalog {
+class CatalogReader;
+}
 
 struct DiagramNodeData {
     QString id;      // PDIAGRAM_ID
@@ -28,13 +34,15 @@ struct ProjectNodeData {
 constexpr int kProjectIcon = 1;
 constexpr int kDiagramIcon = 6;
 
-QList<ProjectNodeData> loadProjectTree(const QSqlDatabase &db);
-QList<DiagramNodeData> loadDiagrams(const QSqlDatabase &db, const QString &modelId);
+QList<ProjectNodeData> loadProjectTree(const catalog::CatalogReader &reader);
+QList<DiagramNodeData> loadDiagrams(const catalog::CatalogReader &reader, const QString &modelId);
+// The node of a model with its diagrams.
+ModelNodeData modelNode(const ModelInfo &model, const QList<DiagramInfo> &diagrams);
 // Caption and icon of a model node from its file name and folder.
 void decideModelNode(const QString &pdmFile, const QString &localDir, QString *caption, int *icon);
 
 // Names of the configured data sources, in name order.
-QStringList loadDataSourceNames(const QSqlDatabase &db);
+QStringList loadDataSourceNames(const catalog::CatalogReader &reader);
 
 // One row of the table list: table name, description and the owning model.
 struct TableListRow {
@@ -42,9 +50,12 @@ struct TableListRow {
     QString desc;
     QString modelId;
 };
+// The rows of the tables, in the order given.
+QList<TableListRow> tableListRows(const QList<TableInfo> &tables);
 // The tables of a model, or of one of its diagrams, ordered by name.
-QList<TableListRow> loadModelTables(const QSqlDatabase &db, const QString &modelId);
-QList<TableListRow> loadDiagramTables(const QSqlDatabase &db, const QString &modelId, const QString &diagramId);
+QList<TableListRow> loadModelTables(const catalog::CatalogReader &reader, const QString &modelId);
+QList<TableListRow> loadDiagramTables(const catalog::CatalogReader &reader, const QString &modelId,
+                                      const QString &diagramId);
 
 // The list's ascending order: ASCII letters without letter case, an empty
 // text after every other. Negative, zero or positive like strcmp.

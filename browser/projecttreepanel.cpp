@@ -2,7 +2,7 @@
 
 #include "browser/Unit_grp.h"
 #include "catalog/Unit_dm.h"
-#include "catalog/catalogstore.h"
+#include "catalog/catalogreader.h"
 #include "common/prompter.h"
 
 #include <QAction>
@@ -146,7 +146,7 @@ void ProjectTreePanel::clearSelection() { Rtreegrps->setCurrentItem(nullptr); }
 void ProjectTreePanel::rebuildProjectTree()
 {
     if (catalog::isOpen())
-        applyProjectTree(loadProjectTree(catalog::db()));
+        applyProjectTree(loadProjectTree(catalog::CatalogReader(catalog::db())));
 }
 
 void ProjectTreePanel::applyProjectTree(const QList<ProjectNodeData> &projects)

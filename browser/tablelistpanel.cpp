@@ -2,6 +2,7 @@
 
 #include "browser/Unit_TableFind.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 #include "common/prompter.h"
 #include "scripts/Unit_CreatTable.h"
 #include "scripts/Unit_SQLORACLE.h"
@@ -196,13 +197,13 @@ void TableListPanel::sortTableList(int column)
 void TableListPanel::fillModelTables(const QString &modelId)
 {
     if (catalog::isOpen())
-        fillTableList(loadModelTables(catalog::db(), modelId));
+        fillTableList(loadModelTables(catalog::CatalogReader(catalog::db()), modelId));
 }
 
 void TableListPanel::fillDiagramTables(const QString &modelId, const QString &diagramId)
 {
     if (catalog::isOpen())
-        fillTableList(loadDiagramTables(catalog::db(), modelId, diagramId));
+        fillTableList(loadDiagramTables(catalog::CatalogReader(catalog::db()), modelId, diagramId));
 }
 
 // ---- choosing tables -------------------------------------------------------------------

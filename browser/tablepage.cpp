@@ -2,7 +2,7 @@
 
 #include "app/Unit_app.h"
 #include "browser/pagecommands.h"
-#include "catalog/catalogstore.h"
+#include "catalog/catalogreader.h"
 #include "common/PubUtils.h"
 #include "common/htmlsanitize.h"
 
@@ -213,17 +213,25 @@ QString tableFullPageFileName(const QString &modelId, const QString &tableName)
     return tableFileStem(modelId, tableName) + QStringLiteral("_Full.html");
 }
 
-QString buildTableSection(const QSqlDatabase &db, const QString &m, const QString &t, SectionVariant variant,
+QList<DBFieldInfo> keysFirstColumns(const catalog::CatalogReader &reader, const QString &modelId,
+                                    const QString &tableName)
+{
+    return reader.tables.columns(modelId, tableName, catalog::TableRepository::KeysFirst);
+}
+
+QString buildTableSection(const catalog::CatalogReader &reader, const QString &modelId, const QString &tableName,
+                          SectionVariant variant, const PageContext &ctx)
+{
+    return buildTableSection(reader.tableOrBlank(modelId, tableName), keysFirstColumns(reader, modelId, tableName),
+                             variant, ctx);
+}
+
+QString buildTableSection(const TableInfo &table, const QList<DBFieldInfo> &columns, SectionVariant variant,
                           const PageContext &ctx)
 {
     const QString &hl = ctx.highlight;
-    const catalog::TableRepository tables(db);
-    QString desc, memo;
-    if (const auto info = tables.table(m, t)) {
-        desc = info->desc;
-        memo = info->memo;
-    }
-    const int columnCount = tables.columnCount(m, t);
+    const QString &m = table.modelId, &t = table.name, &desc = table.desc, &memo = table.memo;
+    const int columnCount = int(columns.size());
 
     QString s;
     if (variant == SectionVariant::Page)
@@ -254,7 +262,7 @@ QString buildTableSection(const QSqlDatabase &db, const QString &m, const QStrin
     s += QStringLiteral("</tr>") + CR;
 
     {
-        for (const DBFieldInfo &f : tables.columns(m, t, catalog::TableRepository::KeysFirst)) {
+        for (const DBFieldInfo &f : columns) {
             s += QStringLiteral("<tr valign=\"top\" style=\"") + rowStyle + QStringLiteral("\">") + CR;
             if (f.isPkey == QLatin1String("1"))
                 s += QStringLiteral("  <td width=\"\" align=\"center\" style=\"") + cellStyle + QStringLiteral("\" >是</td>") + CR;
@@ -277,22 +285,27 @@ QString buildTableSection(const QSqlDatabase &db, const QString &m, const QStrin
     return s;
 }
 
-TablePages buildTablePages(const QSqlDatabase &db, const QString &modelId, const QString &tableName,
-                           const PageContext &ctx)
+TablePages buildTablePages(const TableInfo &table, const QList<DBFieldInfo> &columns, const PageContext &ctx)
 {
-    const QString head = pageHead(tableName);
+    const QString head = pageHead(table.name);
     const QString tail = QStringLiteral("</body></html>");
     TablePages p;
-    p.page = head + buildTableSection(db, modelId, tableName, SectionVariant::Page, ctx) + advertFrame(ctx.advertPdm) + tail;
-    p.full = head + buildTableSection(db, modelId, tableName, SectionVariant::Document, ctx)
+    p.page = head + buildTableSection(table, columns, SectionVariant::Page, ctx) + advertFrame(ctx.advertPdm) + tail;
+    p.full = head + buildTableSection(table, columns, SectionVariant::Document, ctx)
         + advertFrame(ctx.advertFull, true) + tail;
     return p;
 }
 
-QString writeTablePages(const QSqlDatabase &db, const QString &workDir, const QString &modelId,
+TablePages buildTablePages(const catalog::CatalogReader &reader, const QString &modelId, const QString &tableName,
+                           const PageContext &ctx)
+{
+    return buildTablePages(reader.tableOrBlank(modelId, tableName), keysFirstColumns(reader, modelId, tableName), ctx);
+}
+
+QString writeTablePages(const catalog::CatalogReader &reader, const QString &workDir, const QString &modelId,
                         const QString &tableName, const PageContext &ctx)
 {
-    const TablePages p = buildTablePages(db, modelId, tableName, ctx);
+    const TablePages p = buildTablePages(reader, modelId, tableName, ctx);
     const QDir dir(workDir);
     const QString pagePath = dir.filePath(tablePageFileName(modelId, tableName));
     writePageFile(pagePath, p.page);

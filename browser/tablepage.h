@@ -4,10 +4,14 @@
 // full-screen page and the whole-model export; the two page files of a table;
 // and the overview of several selected tables.
 #include "browser/pages.h"
+#include "catalog/records.h"
 
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
+
+namespace catalog {
+class CatalogReader;
+}
 
 enum class SectionVariant {
     Page,     // with the toolbar of command links, memo column 17% wide
@@ -25,9 +29,16 @@ QString tableAnchorName(const QString &modelId, const QString &tableName);
 // Height of the full-screen window for a table of columnCount columns.
 int fullScreenHeight(int columnCount);
 
+// Section of a table with its columns (key columns first, as keysFirstColumns gives them).
+QString buildTableSection(const TableInfo &table, const QList<DBFieldInfo> &columns, SectionVariant variant,
+                          const PageContext &ctx);
 // Section of table tableName of model modelId, read from the catalog.
-QString buildTableSection(const QSqlDatabase &db, const QString &modelId, const QString &tableName,
+QString buildTableSection(const catalog::CatalogReader &reader, const QString &modelId, const QString &tableName,
                           SectionVariant variant, const PageContext &ctx);
+// A table's columns in the order its section and wiki table list them: key
+// columns first, then by their order in the model.
+QList<DBFieldInfo> keysFirstColumns(const catalog::CatalogReader &reader, const QString &modelId,
+                                    const QString &tableName);
 
 // File names of a table's two pages in the work folder; a name too long for
 // the file system is cut and ends in a hash of the whole name.
@@ -38,11 +49,12 @@ struct TablePages {
     QString page; // page variant with the advert of model pages
     QString full; // document variant with the advert of full-screen pages
 };
-TablePages buildTablePages(const QSqlDatabase &db, const QString &modelId, const QString &tableName,
+TablePages buildTablePages(const TableInfo &table, const QList<DBFieldInfo> &columns, const PageContext &ctx);
+TablePages buildTablePages(const catalog::CatalogReader &reader, const QString &modelId, const QString &tableName,
                            const PageContext &ctx);
-// Writes both pages into workDir; returns the path of the page to show
-// (write errors are ignored, as for every page file).
-QString writeTablePages(const QSqlDatabase &db, const QString &workDir, const QString &modelId,
+// Writes both pages of table tableName of model modelId into workDir; returns
+// the path of the page to show (write errors are ignored, as for every page file).
+QString writeTablePages(const catalog::CatalogReader &reader, const QString &workDir, const QString &modelId,
                         const QString &tableName, const PageContext &ctx);
 
 // One selected row of the table list: its caption (table name) and first sub-item (description).

@@ -8,7 +8,7 @@
 #include "common/apppaths.h"
 #include "common/prompter.h"
 
-#include "catalog/catalogstore.h"
+#include "catalog/catalogreader.h"
 #include "browser/docexport.h"
 #include "browser/search.h"
 #include "import/changecheck.h"
@@ -377,13 +377,14 @@ int cmdExport(const QStringList &args, QTextStream &out, QTextStream &err)
             catalog::closeCatalog();
             return 1;
         }
+        const QList<DBFieldInfo> columns = keysFirstColumns(catalog::CatalogReader(catalog::db()), model, table);
         if (o.contains("--out"))
-            ok = writeWikiTable(catalog::db(), model, table, o.value("--out"), &error);
+            ok = writeWikiTable(columns, o.value("--out"), &error);
         else
-            out << buildWikiTable(catalog::db(), model, table);
+            out << buildWikiTable(columns);
     } else {
         PageContext ctx;
-        ok = exportModelDocument(catalog::db(), model, title, o.value("--out"), ctx, &error);
+        ok = exportModelDocument(catalog::CatalogReader(catalog::db()), model, title, o.value("--out"), ctx, &error);
     }
     out.flush();
     catalog::closeCatalog();
@@ -439,7 +440,7 @@ int sqlScriptLines(const QSqlDatabase &db, const QHash<QString, QString> &o, con
     const AskTableName askName = [&names](const QString &table) { return names.value(table, table); };
     if (create) {
         if (!dialectGiven)
-            options.dialect = preselectedDialect(db, model);
+            options.dialect = preselectedDialect(catalog::CatalogReader(db), model);
         options.drop = o.contains("--drop");
         options.tableComments = !o.contains("--no-table-comments");
         options.columnComments = !o.contains("--no-column-comments");
@@ -448,9 +449,9 @@ int sqlScriptLines(const QSqlDatabase &db, const QHash<QString, QString> &o, con
             options.tablespace = o.value("--tablespace");
         }
         applyDialectRules(options.dialect, options);
-        *lines = createTablesScript(db, rows, options, askName);
+        *lines = createTablesScript(catalog::CatalogReader(db), rows, options, askName);
     } else {
-        *lines = commentScript(db, rows, o.contains("--tables") ? TableComments : ColumnComments, askName);
+        *lines = commentScript(catalog::CatalogReader(db), rows, o.contains("--tables") ? TableComments : ColumnComments, askName);
     }
     return 0;
 }

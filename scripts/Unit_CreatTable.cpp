@@ -1,6 +1,7 @@
 #include "scripts/Unit_CreatTable.h"
 
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
 
@@ -248,7 +249,7 @@ void TfrmSQL::showEvent(QShowEvent *e)
 void TfrmSQL::FormActivate()
 {
     if (!m_tables.isEmpty())
-        ComboBox1->setCurrentIndex(scriptDialects().indexOf(preselectedDialect(catalog::db(), m_tables.first().modelId)));
+        ComboBox1->setCurrentIndex(scriptDialects().indexOf(preselectedDialect(catalog::CatalogReader(catalog::db()), m_tables.first().modelId)));
     applyRules();
 }
 
@@ -280,7 +281,7 @@ void TfrmSQL::Button4Click()
         return;
     }
     memo_SQL->clear();
-    const QStringList lines = createTablesScript(catalog::db(), m_tables, options(), scriptwindow::askTableName);
+    const QStringList lines = createTablesScript(catalog::CatalogReader(catalog::db()), m_tables, options(), scriptwindow::askTableName);
     memo_SQL->setPlainText(lines.join(QLatin1Char('\n')));
 }
 

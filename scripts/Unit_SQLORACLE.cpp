@@ -1,6 +1,7 @@
 #include "scripts/Unit_SQLORACLE.h"
 
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 #include "scripts/Unit_CreatTable.h"
 
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ void TfrmSQLOracle::Button4Click()
 {
     memo_SQL->clear();
     const QList<TableSQL> rows = m_selectedRows ? m_selectedRows() : QList<TableSQL>();
-    memo_SQL->setPlainText(commentScript(catalog::db(), rows, m_mode, scriptwindow::askTableName).join(QLatin1Char('\n')));
+    memo_SQL->setPlainText(commentScript(catalog::CatalogReader(catalog::db()), rows, m_mode, scriptwindow::askTableName).join(QLatin1Char('\n')));
 }
 
 void TfrmSQLOracle::Button5Click() { scriptwindow::copyAll(memo_SQL); }

@@ -1,6 +1,6 @@
 #include "scripts/scriptgen.h"
 
-#include "catalog/catalogstore.h"
+#include "catalog/catalogreader.h"
 #include "common/PubUtils.h"
 #include "import/pdmimport.h"
 #include "import/pdmxml.h"
@@ -13,9 +13,9 @@ const QString kMySql = QStringLiteral("MYSQL");
 const QString kSqlServer = QStringLiteral("MICROSOFT SQL SERVER");
 
 // The table's columns in their order in the model.
-QList<DBFieldInfo> readColumns(const QSqlDatabase &db, const QString &modelId, const QString &tableName)
+QList<DBFieldInfo> readColumns(const catalog::CatalogReader &reader, const TableSQL &table)
 {
-    return catalog::TableRepository(db).columns(modelId, tableName, catalog::TableRepository::InOrder);
+    return reader.tables.columns(table.modelId, table.tableName, catalog::TableRepository::InOrder);
 }
 
 // A description inside a quoted SQL literal: apostrophes doubled, so that a
@@ -77,16 +77,16 @@ QString quoteIdentifier(const QString &dialect, const QString &name)
     return QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
-QString pdmDbType(const QSqlDatabase &db, const QString &modelId)
+QString pdmDbType(const catalog::CatalogReader &reader, const QString &modelId)
 {
-    QString dir, file, type;
-    if (const auto m = catalog::ModelRepository(db).model(modelId)) {
-        dir = m->localDir;
-        file = m->file;
-        type = m->dbType;
-    }
+    return pdmDbType(reader.modelOrBlank(modelId));
+}
+
+QString pdmDbType(const ModelInfo &model)
+{
+    QString type = model.dbType;
     if (type.isEmpty())
-        type = readTargetDbType(joinModelPath(dir, file));
+        type = readTargetDbType(joinModelPath(model.localDir, model.file));
     if (type == QLatin1String("SQL SERVER"))
         type = kSqlServer;
     return type;
@@ -94,9 +94,14 @@ QString pdmDbType(const QSqlDatabase &db, const QString &modelId)
 
 QStringList scriptDialects() { return {kOracle, kMySql, kSqlServer}; }
 
-QString preselectedDialect(const QSqlDatabase &db, const QString &modelId)
+QString preselectedDialect(const catalog::CatalogReader &reader, const QString &modelId)
 {
-    const QString type = pdmDbType(db, modelId);
+    return preselectedDialect(reader.modelOrBlank(modelId));
+}
+
+QString preselectedDialect(const ModelInfo &model)
+{
+    const QString type = pdmDbType(model);
     return scriptDialects().contains(type, Qt::CaseSensitive) ? type : QString();
 }
 
@@ -119,7 +124,7 @@ QString unitSuffix(const QString &unit)
     return unit.left(1);
 }
 
-QStringList createTableSql(const QSqlDatabase &db, const TableSQL &table, const QString &nameUsed,
+QStringList createTableSql(const TableSQL &table, const QList<DBFieldInfo> &columns, const QString &nameUsed,
                            const CreateTableOptions &o)
 {
     const QString d = o.dialect.toUpper();
@@ -145,7 +150,7 @@ QStringList createTableSql(const QSqlDatabase &db, const TableSQL &table, const 
 
     lines << QStringLiteral("CREATE TABLE ") + t + QStringLiteral("  (");
     QStringList keys, comments;
-    for (const DBFieldInfo &c : readColumns(db, table.modelId, table.tableName)) {
+    for (const DBFieldInfo &c : columns) {
         const QString column = quoteIdentifier(d, c.name);
         QString line = QStringLiteral("  ") + padRight(column, 20) + QStringLiteral(" ") + c.dataType;
         if (c.canNull != QLatin1String("0"))
@@ -213,7 +218,7 @@ QStringList createTableSql(const QSqlDatabase &db, const TableSQL &table, const 
     return lines;
 }
 
-QStringList createTablesScript(const QSqlDatabase &db, const QList<TableSQL> &tables,
+QStringList createTablesScript(const catalog::CatalogReader &reader, const QList<TableSQL> &tables,
                                const CreateTableOptions &options, const AskTableName &askName)
 {
     QStringList lines;
@@ -222,19 +227,20 @@ QStringList createTablesScript(const QSqlDatabase &db, const QList<TableSQL> &ta
         if (name.contains(QLatin1String("_YYYY"), Qt::CaseInsensitive) && askName)
             name = askName(table.tableName);
         if (!name.isEmpty())
-            lines << createTableSql(db, table, name, options);
+            lines << createTableSql(table, readColumns(reader, table), name, options);
         lines << QString() << QString();
     }
     return lines;
 }
 
-QStringList oracleCommentSql(const QSqlDatabase &db, const QString &modelId, const QString &tableName,
-                             const QString &tableDesc, const QString &nameUsed, CommentMode mode)
+QStringList oracleCommentSql(const TableSQL &table, const QList<DBFieldInfo> &columns, const QString &nameUsed,
+                             CommentMode mode)
 {
+    const QString &tableName = table.tableName, &tableDesc = table.tableDesc;
     QStringList lines;
     if (mode == ColumnComments) {
         lines << QStringLiteral("--表") + oneLine(tableName) + QStringLiteral(" ") + oneLine(tableDesc) + QStringLiteral(" 字段说明");
-        for (const DBFieldInfo &c : readColumns(db, modelId, tableName))
+        for (const DBFieldInfo &c : columns)
             lines << QStringLiteral("COMMENT ON COLUMN ") + quoteIdentifier(kOracle, nameUsed) + QStringLiteral(".")
                     + quoteIdentifier(kOracle, c.name) + QStringLiteral(" IS '")
                     + literal(c.desc) + QStringLiteral("';");
@@ -245,7 +251,7 @@ QStringList oracleCommentSql(const QSqlDatabase &db, const QString &modelId, con
     return lines;
 }
 
-QStringList commentScript(const QSqlDatabase &db, const QList<TableSQL> &rows, CommentMode mode,
+QStringList commentScript(const catalog::CatalogReader &reader, const QList<TableSQL> &rows, CommentMode mode,
                           const AskTableName &askName)
 {
     QStringList lines;
@@ -254,7 +260,7 @@ QStringList commentScript(const QSqlDatabase &db, const QList<TableSQL> &rows, C
         if (name.contains(QLatin1String("YYYYMM"), Qt::CaseInsensitive) && askName)
             name = askName(row.tableName);
         if (!name.isEmpty())
-            lines << oracleCommentSql(db, row.modelId, row.tableName, row.tableDesc, name, mode);
+            lines << oracleCommentSql(row, mode == ColumnComments ? readColumns(reader, row) : QList<DBFieldInfo>(), name, mode);
         lines << QString();
     }
     return lines;

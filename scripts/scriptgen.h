@@ -3,12 +3,17 @@
 // dialects, and Oracle COMMENT ON scripts, built from the columns kept in the
 // catalog. Model rows in, lines out; the script windows and the command line
 // both call these, so they give the same lines for the same choices.
+#include "catalog/records.h"
+
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+namespace catalog {
+class CatalogReader;
+}
 
 // One table handed to a script generator.
 struct TableSQL {
@@ -51,36 +56,40 @@ QString quoteIdentifier(const QString &dialect, const QString &name);
 
 // The model's database type: PDM_INFO.DB_TYPE, or when that is empty the target
 // read from the model file; "SQL SERVER" becomes "MICROSOFT SQL SERVER".
-QString pdmDbType(const QSqlDatabase &db, const QString &modelId);
+QString pdmDbType(const ModelInfo &model);
+QString pdmDbType(const catalog::CatalogReader &reader, const QString &modelId);
 // The dialects a script can be written in, in the order the window lists them.
 QStringList scriptDialects();
 // The dialect a script window preselects for the model: its database type when
 // that is one of scriptDialects() exactly, else empty (none selected).
-QString preselectedDialect(const QSqlDatabase &db, const QString &modelId);
+QString preselectedDialect(const ModelInfo &model);
+QString preselectedDialect(const catalog::CatalogReader &reader, const QString &modelId);
 // MySQL takes no comments and no storage clause, SQL Server no storage clause;
 // other dialects (and none) leave the options as they are. Letter case ignored.
 void applyDialectRules(const QString &dialect, CreateTableOptions &options);
 // Suffix of an extent size for the unit box's text: its first character, nothing for "B…" (Bytes).
 QString unitSuffix(const QString &unit);
 
-// The lines of one table's script; nameUsed is the name written in the
-// statements (the columns are read under the table's own name).
-QStringList createTableSql(const QSqlDatabase &db, const TableSQL &table, const QString &nameUsed,
+// The lines of one table's script from its columns in their order in the
+// model; nameUsed is the name written in the statements.
+QStringList createTableSql(const TableSQL &table, const QList<DBFieldInfo> &columns, const QString &nameUsed,
                            const CreateTableOptions &options);
 // The whole script: each table (asking for names containing "_YYYY", any letter
-// case), each followed by two empty lines.
-QStringList createTablesScript(const QSqlDatabase &db, const QList<TableSQL> &tables,
+// case), each followed by two empty lines. The columns are read under the
+// table's own name.
+QStringList createTablesScript(const catalog::CatalogReader &reader, const QList<TableSQL> &tables,
                                const CreateTableOptions &options, const AskTableName &askName);
 
 enum CommentMode { TableComments = 1, ColumnComments = 2 };
 
-// Oracle COMMENT ON statements of one table (table mode) or of its columns with
-// a header line (column mode); nameUsed is written in the statements.
-QStringList oracleCommentSql(const QSqlDatabase &db, const QString &modelId, const QString &tableName,
-                             const QString &tableDesc, const QString &nameUsed, CommentMode mode);
+// Oracle COMMENT ON statements of one table (table mode) or of its columns, in
+// their order in the model, with a header line (column mode); nameUsed is
+// written in the statements.
+QStringList oracleCommentSql(const TableSQL &table, const QList<DBFieldInfo> &columns, const QString &nameUsed,
+                             CommentMode mode);
 // The comment script of the rows: each table (asking for names containing
 // "YYYYMM", any letter case) followed by one empty line.
-QStringList commentScript(const QSqlDatabase &db, const QList<TableSQL> &rows, CommentMode mode,
+QStringList commentScript(const catalog::CatalogReader &reader, const QList<TableSQL> &rows, CommentMode mode,
                           const AskTableName &askName);
 
 // Writes the script whole: CR LF line ends, GB18030; fewer than two lines write nothing.

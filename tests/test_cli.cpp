@@ -5,6 +5,7 @@
 #include "app/Unit_app.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 #include "common/PubUtils.h"
 #include "scripts/scriptgen.h"
 
@@ -381,7 +382,7 @@ private slots:
             for (const QString &t : tables)
                 rows.append({model, t, queryScalar(db, "SELECT TABLE_DESC FROM TABLE_INFO WHERE PDM_ID=? AND TABLE_NAME=?",
                                                    {model, t})});
-            expected = createTablesScript(db, rows, options,
+            expected = createTablesScript(catalog::CatalogReader(db), rows, options,
                                           [&](const QString &t) { return answer.isEmpty() ? t : answer; });
         }
         catalog::closeConnection("seed");
@@ -398,8 +399,8 @@ private slots:
         {
             QSqlDatabase db = seedScriptCatalog();
             const QList<TableSQL> rows = {{"ORA", "ORDERS_YYYYMM", "orders"}, {"ORA", "T", QStringLiteral("客户's")}};
-            tableLines = commentScript(db, rows, TableComments, [](const QString &t) { return t; });
-            columnLines = commentScript(db, rows, ColumnComments, [](const QString &) { return QStringLiteral("O_1"); });
+            tableLines = commentScript(catalog::CatalogReader(db), rows, TableComments, [](const QString &t) { return t; });
+            columnLines = commentScript(catalog::CatalogReader(db), rows, ColumnComments, [](const QString &) { return QStringLiteral("O_1"); });
         }
         catalog::closeConnection("seed");
         QCOMPARE(tableLines.value(2), QStringLiteral("COMMENT ON TABLE T IS '客户''s';"));

@@ -6,6 +6,7 @@
 #include "catalog/PubAccess.h"
 #include "catalog/dialect.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
 #include "import/changecheck.h"
@@ -501,7 +502,7 @@ private slots:
         // The table's page, found by its stored name, lists its columns.
         for (const QString &row : columnRows) {
             const QStringList cells = row.split(QLatin1Char('|'));
-            const QString section = buildTableSection(catalog::db(), r.modelId, cells[0], SectionVariant::Page, PageContext());
+            const QString section = buildTableSection(catalog::CatalogReader(catalog::db()), r.modelId, cells[0], SectionVariant::Page, PageContext());
             QVERIFY2(section.contains(QStringLiteral(">") + cells[1] + QStringLiteral("<")),
                      qPrintable(cells[0] + QStringLiteral(" lacks ") + cells[1]));
         }

@@ -12,6 +12,7 @@
 #include "browser/tablepage.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,7 +198,7 @@ private slots:
 
     void tablePagesFollowTheTemplates()
     {
-        const TablePages pages = buildTablePages(m_db, "LOCAL_1", "USERS", context());
+        const TablePages pages = buildTablePages(catalog::CatalogReader(m_db), "LOCAL_1", "USERS", context());
         COMPARE_PAGE(pages.page, expectedPage("users_page.txt", m_dir, {{"MEMOWIDTH", "17%"}}));
         COMPARE_PAGE(pages.full, expectedPage("users_full.txt", m_dir, {{"MEMOWIDTH", "23%"}}));
     }
@@ -207,7 +208,7 @@ private slots:
         PageContext ctx = context();
         ctx.advertPdm = RADDtl{};
         ctx.advertFull = RADDtl{QString(), QStringLiteral("100%"), QStringLiteral("10")};
-        const TablePages pages = buildTablePages(m_db, "LOCAL_1", "USERS", ctx);
+        const TablePages pages = buildTablePages(catalog::CatalogReader(m_db), "LOCAL_1", "USERS", ctx);
         QVERIFY(pages.page.endsWith(QStringLiteral("</table></body></html>")));
         QVERIFY(pages.full.endsWith(QStringLiteral("</table></body></html>")));
         QVERIFY(!pages.page.contains(QStringLiteral("iframe")));
@@ -217,7 +218,7 @@ private slots:
     {
         PageContext ctx = context();
         ctx.toolCaptions.clear();
-        const QString section = buildTableSection(m_db, "LOCAL_1", "USERS", SectionVariant::Page, ctx);
+        const QString section = buildTableSection(catalog::CatalogReader(m_db), "LOCAL_1", "USERS", SectionVariant::Page, ctx);
         QVERIFY(section.contains(QStringLiteral("<td align=\"left\">[<a href=\"#command=coder&PDMID=LOCAL_1&TABLE_NAME=USERS\">")));
         QVERIFY(!section.contains(QStringLiteral("command=tool")));
     }
@@ -240,7 +241,7 @@ private slots:
         exec(QStringLiteral("INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES ('LOCAL_H',?,'宽表')"), {table});
         for (int i = 1; i <= columns; ++i)
             addColumn("LOCAL_H", table, QStringLiteral("C%1").arg(i), "列", "int", "", "0", {}, {}, {}, "0", i);
-        const QString section = buildTableSection(m_db, "LOCAL_H", table, SectionVariant::Page, context());
+        const QString section = buildTableSection(catalog::CatalogReader(m_db), "LOCAL_H", table, SectionVariant::Page, context());
         QVERIFY2(section.contains(QStringLiteral("javascript:openwin('LOCAL_H_%1_Full.html',800,%2)\" >").arg(table).arg(height)),
                  qPrintable(section.left(2000)));
     }
@@ -280,7 +281,7 @@ private slots:
         PageContext ctx = context();
         ctx.highlight = QStringLiteral("USER");
         const QString hl = kHighlightOpen + QStringLiteral("USER</font>");
-        const QString section = buildTableSection(m_db, "LOCAL_1", "USERS", SectionVariant::Page, ctx);
+        const QString section = buildTableSection(catalog::CatalogReader(m_db), "LOCAL_1", "USERS", SectionVariant::Page, ctx);
         QVERIFY(section.contains(QStringLiteral("<a name=\"LOCAL_1-USERS\"></a><b>表名:</b>") + hl + QStringLiteral("S  <b>解释:</b>用户")));
         QVERIFY(section.contains(QStringLiteral("colspan=\"9\"><b>USERS(用户)</b></td>")));
         QVERIFY(section.contains(QStringLiteral("\" >") + hl + QStringLiteral("_ID</td>\r")));
@@ -292,7 +293,7 @@ private slots:
     void writeTablePagesWritesBothFilesInTheGbCodePage()
     {
         QTemporaryDir work;
-        const QString shown = writeTablePages(m_db, work.path(), "LOCAL_1", "USERS", context());
+        const QString shown = writeTablePages(catalog::CatalogReader(m_db), work.path(), "LOCAL_1", "USERS", context());
         QCOMPARE(shown, work.path() + QStringLiteral("/LOCAL_1_USERS.html"));
         QCOMPARE(fileBytes(shown), gb18030(expectedPage("users_page.txt", m_dir, {{"MEMOWIDTH", "17%"}})));
         QCOMPARE(fileBytes(work.path() + QStringLiteral("/LOCAL_1_USERS_Full.html")),
@@ -345,7 +346,7 @@ private slots:
         QFETCH(QString, frame);
         PageContext ctx = context();
         ctx.advertPdm = advert;
-        COMPARE_PAGE(buildProjectPage(m_db, "1", ctx), expectedPage("project_page.txt", m_dir, {{"ADVERT", frame}}));
+        COMPARE_PAGE(buildProjectPage(catalog::CatalogReader(m_db), "1", ctx), expectedPage("project_page.txt", m_dir, {{"ADVERT", frame}}));
     }
 
     void modelPageOfAModelFile_data()
@@ -364,7 +365,7 @@ private slots:
         QFETCH(QString, dbType);
         if (!fileThere)
             QVERIFY(QFile::remove(modelFile()));
-        const QString page = buildModelPage(m_db, "LOCAL_1", context());
+        const QString page = buildModelPage(catalog::CatalogReader(m_db), "LOCAL_1", context());
         if (!fileThere)
             writeModelFile();
         COMPARE_PAGE(page, expectedPage("model_file_page.txt", m_dir, {{"FILENOTE", fileNote}, {"DBTYPE", dbType}}));
@@ -374,12 +375,12 @@ private slots:
     {
         PageContext ctx = context();
         ctx.advertPdm = RADDtl{};
-        COMPARE_PAGE(buildModelPage(m_db, "LOCAL_2", ctx), expectedPage("model_db_page.txt", m_dir));
+        COMPARE_PAGE(buildModelPage(catalog::CatalogReader(m_db), "LOCAL_2", ctx), expectedPage("model_db_page.txt", m_dir));
     }
 
     void modelSummaryWithLinksListsTablesOfADatabaseImport()
     {
-        const QString summary = buildModelSummary(m_db, "LOCAL_2", true, true);
+        const QString summary = buildModelSummary(catalog::CatalogReader(m_db), "LOCAL_2", true, true);
         QVERIFY(!summary.contains(QStringLiteral("操作")));
         QVERIFY(summary.endsWith(QStringLiteral("\" ><a name=\"headLOCAL_2-T_B\"></a><a href=\"#LOCAL_2-T_B\">T_B</a></td>\r"
                                                 "  <td width=\"\" style=\"")
@@ -392,7 +393,7 @@ private slots:
     {
         PageContext ctx = context();
         ctx.highlight = QStringLiteral("USER"); // a search highlight must not reach the document
-        COMPARE_PAGE(buildModelDocument(m_db, "LOCAL_1", "shop.pdm", ctx),
+        COMPARE_PAGE(buildModelDocument(catalog::CatalogReader(m_db), "LOCAL_1", "shop.pdm", ctx),
                      expectedPage("export_shop.txt", m_dir, {{"MEMOWIDTH", "23%"}}));
     }
 
@@ -402,8 +403,8 @@ private slots:
         const QString html = out.path() + QStringLiteral("/shop.html");
         const QString doc = out.path() + QStringLiteral("/shop.doc");
         QString err;
-        QVERIFY2(exportModelDocument(m_db, "LOCAL_1", "shop.pdm", html, context(), &err), qPrintable(err));
-        QVERIFY2(exportModelDocument(m_db, "LOCAL_1", "shop.pdm", doc, context(), &err), qPrintable(err));
+        QVERIFY2(exportModelDocument(catalog::CatalogReader(m_db), "LOCAL_1", "shop.pdm", html, context(), &err), qPrintable(err));
+        QVERIFY2(exportModelDocument(catalog::CatalogReader(m_db), "LOCAL_1", "shop.pdm", doc, context(), &err), qPrintable(err));
         const QByteArray expected = gb18030(expectedPage("export_shop.txt", m_dir, {{"MEMOWIDTH", "23%"}}));
         QCOMPARE(fileBytes(html), expected);
         QCOMPARE(fileBytes(doc), expected);
@@ -413,7 +414,7 @@ private slots:
     {
         QTemporaryDir out;
         QString err;
-        QVERIFY(!exportModelDocument(m_db, "LOCAL_1", "shop.pdm", out.path() + QStringLiteral("/no/shop.html"), context(), &err));
+        QVERIFY(!exportModelDocument(catalog::CatalogReader(m_db), "LOCAL_1", "shop.pdm", out.path() + QStringLiteral("/no/shop.html"), context(), &err));
         QVERIFY(!err.isEmpty());
     }
 
@@ -444,11 +445,11 @@ private slots:
         QFETCH(QString, model);
         QFETCH(QString, table);
         QFETCH(QString, expected);
-        COMPARE_PAGE(buildWikiTable(m_db, model, table), expected);
+        COMPARE_PAGE(buildWikiTable(keysFirstColumns(catalog::CatalogReader(m_db), model, table)), expected);
         QTemporaryDir out;
         const QString path = out.path() + QStringLiteral("/wiki.txt");
         QString err;
-        QVERIFY2(writeWikiTable(m_db, model, table, path, &err), qPrintable(err));
+        QVERIFY2(writeWikiTable(keysFirstColumns(catalog::CatalogReader(m_db), model, table), path, &err), qPrintable(err));
         QCOMPARE(fileBytes(path), gb18030(expected));
     }
 
@@ -475,8 +476,8 @@ private slots:
 
         PageContext ctx = context();
         ctx.highlight = QStringLiteral("A"); // highlighting must not revive anything
-        const TablePages pages = buildTablePages(m_db, "LOCAL_9", table, ctx);
-        const TablePages plain = buildTablePages(m_db, "LOCAL_1", "USERS", ctx);
+        const TablePages pages = buildTablePages(catalog::CatalogReader(m_db), "LOCAL_9", table, ctx);
+        const TablePages plain = buildTablePages(catalog::CatalogReader(m_db), "LOCAL_1", "USERS", ctx);
         const QString fullFile = tableFullPageFileName("LOCAL_9", table);
         struct Page {
             const char *name;
@@ -487,10 +488,10 @@ private slots:
         const QList<Page> built = {
             {"table page", pages.page, int(plain.page.count(QStringLiteral("<a href"))), 1},
             {"full-screen page", pages.full, 0, 0},
-            {"project page", buildProjectPage(m_db, "9", ctx), 2, 0},
-            {"model page", buildModelPage(m_db, "LOCAL_9", ctx), 6, 0},
+            {"project page", buildProjectPage(catalog::CatalogReader(m_db), "9", ctx), 2, 0},
+            {"model page", buildModelPage(catalog::CatalogReader(m_db), "LOCAL_9", ctx), 6, 0},
             // the summary's diagram and table jumps, and the [返回] after the section
-            {"export document", buildModelDocument(m_db, "LOCAL_9", link, ctx), 3, 0},
+            {"export document", buildModelDocument(catalog::CatalogReader(m_db), "LOCAL_9", link, ctx), 3, 0},
             {"selection overview", buildSelectionTable({{table, link + script}}), 0, 0},
         };
         static const QRegularExpression hrefRe(QStringLiteral("<a\\s[^>]*href\\s*=\\s*([\"'])(.*?)\\1"),
@@ -523,7 +524,7 @@ private slots:
         QVERIFY(pages.page.contains(QStringLiteral("&gt;P&lt;/A&gt;")));        // the description, escaped
         QVERIFY(pages.page.contains(QStringLiteral("> <span>\r\nPJL<br>"))); // the memo, links gone, texts kept
 
-        const QStringList wiki = wikiTableLines(m_db, "LOCAL_9", table);
+        const QStringList wiki = wikiTableLines(keysFirstColumns(catalog::CatalogReader(m_db), "LOCAL_9", table));
         for (const QString &line : wiki)
             QVERIFY2(!line.contains(QLatin1String("<a"), Qt::CaseInsensitive) && !line.contains(QLatin1String("<script")), qPrintable(line));
     }
@@ -564,10 +565,10 @@ private slots:
         exec(QStringLiteral("INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES ('LOCAL_L',?,'长表')"), {table});
         addColumn("LOCAL_L", table, "C1", "列", "int", "", "0", {}, {}, {}, "0", 1);
         QTemporaryDir work;
-        const QString shown = writeTablePages(m_db, work.path(), "LOCAL_L", table, context());
+        const QString shown = writeTablePages(catalog::CatalogReader(m_db), work.path(), "LOCAL_L", table, context());
         const QString full = work.path() + "/" + tableFullPageFileName("LOCAL_L", table);
         QVERIFY(QFileInfo(full).fileName().toUtf8().size() <= 255);
-        const TablePages pages = buildTablePages(m_db, "LOCAL_L", table, context());
+        const TablePages pages = buildTablePages(catalog::CatalogReader(m_db), "LOCAL_L", table, context());
         QCOMPARE(fileBytes(shown), gb18030(pages.page));
         QCOMPARE(fileBytes(full), gb18030(pages.full));
         QVERIFY(pages.page.contains("javascript:openwin('" + QFileInfo(full).fileName() + "'"));

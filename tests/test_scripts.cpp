@@ -2,6 +2,7 @@
 
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 #include "common/prompter.h"
 #include "scripts/scriptgen.h"
 
@@ -40,6 +41,12 @@ class TestScripts : public QObject {
     Q_OBJECT
     QSqlDatabase m_db;
     ScriptedPrompter m_prompts;
+
+    // The table's columns in their order in the model, as the scripts take them.
+    QList<DBFieldInfo> columnsInOrder(const QString &modelId, const QString &tableName) const
+    {
+        return catalog::CatalogReader(m_db).tables.columns(modelId, tableName, catalog::TableRepository::InOrder);
+    }
 
     void exec(const QString &sql, const QVariantList &binds = {})
     {
@@ -285,7 +292,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(CreateTableOptions, options);
         QFETCH(QStringList, expected);
-        QCOMPARE(createTableSql(m_db, {"M1", table, "d"}, table, options), expected);
+        QCOMPARE(createTableSql({"M1", table, "d"}, columnsInOrder("M1", table), table, options), expected);
     }
 
     void createTableLines()
@@ -294,7 +301,7 @@ private slots:
         QFETCH(QString, desc);
         QFETCH(CreateTableOptions, options);
         QFETCH(QStringList, expected);
-        QCOMPARE(createTableSql(m_db, {"M1", table, desc}, table, options), expected);
+        QCOMPARE(createTableSql({"M1", table, desc}, columnsInOrder("M1", table), table, options), expected);
     }
 
     void yearNamePrompt_data()
@@ -323,7 +330,7 @@ private slots:
         QFETCH(QStringList, asked);
         QFETCH(QStringList, expected);
         QStringList seen;
-        const QStringList lines = createTablesScript(m_db, {{"M1", table, "d"}}, opts("ORACLE", false, false),
+        const QStringList lines = createTablesScript(catalog::CatalogReader(m_db), {{"M1", table, "d"}}, opts("ORACLE", false, false),
                                                      [&](const QString &name) {
                                                          seen << name;
                                                          return answer;
@@ -335,7 +342,7 @@ private slots:
     void tablesFollowEachOtherWithTwoEmptyLines()
     {
         const QStringList lines =
-            createTablesScript(m_db, {{"M1", "NOTHING", ""}, {"M1", "NOKEY", ""}}, opts("MYSQL", true, false), {});
+            createTablesScript(catalog::CatalogReader(m_db), {{"M1", "NOTHING", ""}, {"M1", "NOKEY", ""}}, opts("MYSQL", true, false), {});
         QCOMPARE(lines, (QStringList{"DROP TABLE IF EXISTS NOTHING;", "CREATE TABLE NOTHING  ", ")", ";", "", "", "", "",
                                      "DROP TABLE IF EXISTS NOKEY;", "CREATE TABLE NOKEY  (", col("X", "INT,"),
                                      col("Y", "VARCHAR2(5)"), ")", ";", "", "", "", ""}));
@@ -374,8 +381,8 @@ private slots:
         exec("DELETE FROM PDM_INFO WHERE PDM_ID='TYPED'");
         exec("INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, LOCAL_DIR, DB_TYPE) VALUES ('TYPED', ?, ?, ?)",
              {file, dir, stored});
-        QCOMPARE(pdmDbType(m_db, "TYPED"), type);
-        QCOMPARE(preselectedDialect(m_db, "TYPED"), preselected);
+        QCOMPARE(pdmDbType(catalog::CatalogReader(m_db), "TYPED"), type);
+        QCOMPARE(preselectedDialect(catalog::CatalogReader(m_db), "TYPED"), preselected);
     }
 
     void dialectRules_data()
@@ -445,7 +452,7 @@ private slots:
         QFETCH(QList<TableSQL>, rows);
         QFETCH(QStringList, expected);
         QStringList asked;
-        const QStringList lines = commentScript(m_db, rows, CommentMode(mode), [&](const QString &name) {
+        const QStringList lines = commentScript(catalog::CatalogReader(m_db), rows, CommentMode(mode), [&](const QString &name) {
             asked << name;
             return QStringLiteral("sales_200901");
         });
@@ -457,7 +464,7 @@ private slots:
     void commentScriptEmptyAnswerSkipsTable()
     {
         QStringList asked;
-        const QStringList lines = commentScript(m_db, {{"M1", "SALES_YYYYMM", "s"}, {"M1", "T1", "t"}}, TableComments,
+        const QStringList lines = commentScript(catalog::CatalogReader(m_db), {{"M1", "SALES_YYYYMM", "s"}, {"M1", "T1", "t"}}, TableComments,
                                                 [&](const QString &name) {
                                                     asked << name;
                                                     return QString();

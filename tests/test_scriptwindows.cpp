@@ -6,6 +6,7 @@
 #include "browser/pdm_main.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 #include "common/apppaths.h"
 #include "common/htmlview.h"
 #include "common/prompter.h"
@@ -203,7 +204,7 @@ private slots:
         o.storage = true;
         o.tablespace = "USERS";
         o.initialUnit = "Bytes";
-        const QStringList expected = createTablesScript(catalog::db(), {{"ORACLE", "T", "d'x"}, {"ORACLE", "ORDERS_YYYY", ""}},
+        const QStringList expected = createTablesScript(catalog::CatalogReader(catalog::db()), {{"ORACLE", "T", "d'x"}, {"ORACLE", "ORDERS_YYYY", ""}},
                                                         o, [](const QString &) { return QStringLiteral("ORDERS_2009"); });
         QCOMPARE(memo->toPlainText(), expected.join('\n'));
         QVERIFY(expected.contains("    initial 64"));
@@ -282,7 +283,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *memo = child<QPlainTextEdit>(&w, "memo_SQL");
         click(&w, "Button4");
-        QCOMPARE(memo->toPlainText(), commentScript(catalog::db(), rows, ColumnComments, {}).join('\n'));
+        QCOMPARE(memo->toPlainText(), commentScript(catalog::CatalogReader(catalog::db()), rows, ColumnComments, {}).join('\n'));
         QVERIFY(memo->toPlainText().contains("COMMENT ON COLUMN T.NAME IS 'name''s';"));
 
         m_prompts.textAnswers = {};
@@ -348,7 +349,7 @@ private slots:
         QCOMPARE(dialect, QStringLiteral("ORACLE"));
         CreateTableOptions o;
         o.dialect = "ORACLE";
-        QCOMPARE(script, createTablesScript(catalog::db(), {{"ORACLE", "T", "first"}, {"ORACLE", "T2", "second"}}, o, {})
+        QCOMPARE(script, createTablesScript(catalog::CatalogReader(catalog::db()), {{"ORACLE", "T", "first"}, {"ORACLE", "T2", "second"}}, o, {})
                              .join('\n'));
 
         scriptOfModal(&script);
