@@ -295,6 +295,47 @@ private slots:
         QCOMPARE(createTableSql({"M1", table, "d"}, columnsInOrder("M1", table), table, options), expected);
     }
 
+    // The generator on hand-made column records, without a catalog. A column
+    // is "NAME|TYPE|CAN_NULL|IS_PKEY|DESC".
+    void columnRecords_data()
+    {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<CreateTableOptions>("options");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no columns: the head loses its parenthesis")
+            << QStringList() << opts("ORACLE", false, false) << QStringList{"CREATE TABLE T  ", ")", ";", "", ""};
+        QTest::newRow("only CAN_NULL 0 leaves NOT NULL out; the last line loses its comma")
+            << QStringList{"A|INT|0|0|", "B|INT||0|", "C|INT|1|0|"} << opts("ORACLE", false, false)
+            << QStringList{"CREATE TABLE T  (", col("A", "INT,"), col("B", "INT NOT NULL ,"), col("C", "INT NOT NULL "),
+                           ")", ";", "", ""};
+        QTest::newRow("keys in the columns' order, IS_PKEY 1 only")
+            << QStringList{"B|INT|0|1|", "A|INT|0|true|", "C|INT|0|1|"} << opts("MYSQL", false, false)
+            << QStringList{"CREATE TABLE T  (", col("B", "INT,"), col("A", "INT,"), col("C", "INT,"), "  PRIMARY KEY (B,C)",
+                           ")", ";", "", ""};
+        QTest::newRow("oracle comments from the records, apostrophe doubled")
+            << QStringList{QStringLiteral("ID|NUMBER|0|1|客户's")} << opts("ORACLE", false, true)
+            << QStringList{"CREATE TABLE T  (", col("ID", "NUMBER,"), "  CONSTRAINT PK_T PRIMARY KEY (ID)", ")", ";", "", "",
+                           "COMMENT ON TABLE T IS 'd';", QStringLiteral("COMMENT ON COLUMN T.ID IS '客户''s';")};
+    }
+    void columnRecords()
+    {
+        QFETCH(QStringList, columns);
+        QFETCH(CreateTableOptions, options);
+        QFETCH(QStringList, expected);
+        QList<DBFieldInfo> records;
+        for (const QString &column : columns) {
+            const QStringList f = column.split(QLatin1Char('|'));
+            DBFieldInfo c;
+            c.name = f[0];
+            c.dataType = f[1];
+            c.canNull = f[2];
+            c.isPkey = f[3];
+            c.desc = f[4];
+            records.append(c);
+        }
+        QCOMPARE(createTableSql({"M", "T", "d"}, records, "T", options), expected);
+    }
+
     void createTableLines()
     {
         QFETCH(QString, table);
