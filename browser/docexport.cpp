@@ -18,7 +18,7 @@ QString buildModelDocument(const QSqlDatabase &db, const QString &m, const QStri
     QString s = pageHead(title);
     s += buildModelSummary(db, m, true, true) + QStringLiteral("<br><hr color=\"#000000\" size=\"1\">");
     {
-        for (const TableInfo &table : catalog::TableRepository(db).tables(m)) {
+        for (const TableInfo &table : catalog::TableRepository(db).tables(m).value_or({})) {
             const QString &t = table.name;
             s += buildTableSection(db, m, t, SectionVariant::Document, plain);
             s += QStringLiteral("<p align=\"center\"><font style=\"font-size:9pt;\"><a href='#head") + tableAnchorName(m, t)

@@ -141,9 +141,8 @@ QString buildModelSummary(const QSqlDatabase &db, const QString &m, bool links, 
 {
     const catalog::ModelRepository models(db);
     const catalog::TableRepository tables(db);
-    bool counted = false;
-    const int tableCount = models.tableCount(m, &counted);
-    const QString count = counted ? QString::number(tableCount) : QString();
+    const Result<int> tableCount = models.tableCount(m);
+    const QString count = tableCount ? QString::number(*tableCount) : QString();
     QString file, editDate, dir, dbType, project;
     if (const auto info = models.model(m)) {
         file = info->file;
@@ -212,7 +211,7 @@ QString buildModelSummary(const QSqlDatabase &db, const QString &m, bool links, 
         }
     } else {
         s += tableListHeader();
-        s += tableRows(tables.tables(m), m, links) + QStringLiteral("</table>");
+        s += tableRows(tables.tables(m).value_or({}), m, links) + QStringLiteral("</table>");
     }
     return s;
 }

@@ -66,7 +66,7 @@ QList<TableListRow> tableRows(const QList<TableInfo> &tables)
 
 QList<TableListRow> loadModelTables(const QSqlDatabase &db, const QString &modelId)
 {
-    return tableRows(catalog::TableRepository(db).tables(modelId));
+    return tableRows(catalog::TableRepository(db).tables(modelId).value_or({}));
 }
 
 QList<TableListRow> loadDiagramTables(const QSqlDatabase &db, const QString &modelId, const QString &diagramId)

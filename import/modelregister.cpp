@@ -23,11 +23,10 @@ ModelLookup knownOrDeclined(const QString &source, const QString &modelId)
 
 ModelLookup lookupModelForImport(const QSqlDatabase &db, const QString &path, const QString &projectId)
 {
-    bool failed = false;
-    const QString found = catalog::ModelRepository(db).findBySource(path, projectId, false, &failed);
-    if (found.isEmpty())
+    const Result<QString> found = catalog::ModelRepository(db).findBySource(path, projectId, false);
+    if (!found || found->isEmpty())
         return {ModelLookup::New, QString()};
-    return knownOrDeclined(path, found);
+    return knownOrDeclined(path, *found);
 }
 
 Result<QString> insertModelRow(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode)
@@ -37,12 +36,11 @@ Result<QString> insertModelRow(const QSqlDatabase &db, const QString &source, co
 
 Result<ModelLookup> registerModel(const QSqlDatabase &db, const QString &source, const QString &projectId, int mode)
 {
-    bool failed = false;
-    const QString found = catalog::ModelRepository(db).findBySource(source, projectId, mode == RegisterDatabase, &failed);
-    if (failed)
+    const Result<QString> found = catalog::ModelRepository(db).findBySource(source, projectId, mode == RegisterDatabase);
+    if (!found)
         return ResultError(QStringLiteral("cannot read the catalog"));
-    if (!found.isEmpty())
-        return knownOrDeclined(source, found);
+    if (!found->isEmpty())
+        return knownOrDeclined(source, *found);
     const Result<QString> id = insertModelRow(db, source, projectId, mode);
     if (!id)
         return ResultError(id.error());
