@@ -12,6 +12,7 @@
 #include "browser/docexport.h"
 #include "browser/search.h"
 #include "import/changecheck.h"
+#include "import/importmessages.h"
 #include "import/pdmimport.h"
 #include "scripts/scriptgen.h"
 
@@ -226,7 +227,8 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
         req.newProjectName = project;
         req.path = path;
         req.lookupFn = [&](const QString &p) {
-            return projectId.isEmpty() ? ModelLookup{} : lookupModelForImport(catalog::db(), p, projectId);
+            return projectId.isEmpty() ? ModelLookup{}
+                                       : confirmReread(lookupModelForImport(catalog::db(), p, projectId), p);
         };
         req.progress = progressFor(file, err);
         const ImportResult r = writepdminfo(catalog::db(), req);
