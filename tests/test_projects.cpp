@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -54,6 +55,18 @@ int modelRows(const QString &table, const QString &modelId)
     return count("SELECT COUNT(*) FROM " + table + " WHERE PDM_ID=?", {modelId});
 }
 
+
+// Puts text into an edit as an input method commits it: typed keys carry
+// Latin-1 only, and names and memos are often Chinese.
+void commitText(QWidget *edit, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(edit, &event);
+}
+
+// Selects the whole text of the focused edit, as Ctrl+A does.
+void selectAll(QWidget *edit) { QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); }
 
 QStringList selectedRows(const QTreeWidget &list)
 {
@@ -220,7 +233,7 @@ private slots:
         TfrmProject dlg('A', QString(), QString(), QString());
         dlg.show();
         // Typed keys are Latin-1 only; the Chinese name is put in as an input method would.
-        dlg.findChild<QLineEdit *>("editProjectName")->insert("新项目");
+        commitText(dlg.findChild<QLineEdit *>("editProjectName"), "新项目");
         QTest::keyClicks(dlg.findChild<QPlainTextEdit *>("editProjectMemo"), "memo");
         QTest::mouseClick(dlg.findChild<QPushButton *>("Cmd_OK"), Qt::LeftButton);
         QCOMPARE(m_prompts.messages(), QStringList{});
@@ -264,7 +277,7 @@ private slots:
         QTest::keyClicks(name, QString(205, QLatin1Char('n')));
         QCOMPARE(name->text().size(), 200);
         auto *memo = dlg.findChild<QPlainTextEdit *>("editProjectMemo");
-        memo->setPlainText(QString(2100, QChar(0x5B57)));
+        commitText(memo, QString(2100, QChar(0x5B57)));
         QCOMPARE(memo->toPlainText().size(), 2000);
     }
 
@@ -277,7 +290,8 @@ private slots:
             auto *name = dlg->findChild<QLineEdit *>("editProjectName");
             shownName = name->text();
             shownMemo = dlg->findChild<QPlainTextEdit *>("editProjectMemo")->toPlainText();
-            name->setText("新名");
+            selectAll(name);
+            commitText(name, "新名");
             QTest::mouseClick(dlg->findChild<QPushButton *>("Cmd_OK"), Qt::LeftButton);
         });
         QVERIFY(TfrmProject::run(nullptr, 'M', "3"));
