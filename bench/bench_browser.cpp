@@ -60,9 +60,9 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--table"))
             table = args[i + 1];
     }
-    QString error;
-    if (!catalog::openCatalog(&error)) {
-        std::fprintf(stderr, "cannot open the catalog: %s\n", qPrintable(error));
+    const Result<void> opened = catalog::openCatalog();
+    if (!opened) {
+        std::fprintf(stderr, "cannot open the catalog: %s\n", qPrintable(opened.error()));
         return 1;
     }
     startup::ensureWorkFolder();
@@ -85,12 +85,13 @@ int main(int argc, char **argv)
             tabs->N25Click();
         }), 100);
     int hits = 0;
-    row("table search", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("客户订单"), false, {}).size()); }), 0);
+    row("table search", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("客户订单"), false, {}).value_or({}).size()); }), 0);
     std::printf("  (%d tables found)\n", hits);
-    row("column search, no hit", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("ZZZZ"), true, {}).size()); }), 300);
-    row("column search, some hits", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("COL_007_AMOUNT"), true, {}).size()); }), 300);
+    row("column search, no hit", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("ZZZZ"), true, {}).value_or({}).size()); }), 300);
+    row("column search, some hits", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("COL_007_AMOUNT"), true, {}).value_or({}).size()); }), 300);
     std::printf("  (%d tables found)\n", hits);
     QTemporaryDir out;
+    QString error;
     row("export of one model (html)", medianMs(runs, [&] {
             exportModelDocument(catalog::CatalogReader(db), model, QStringLiteral("bench"), out.path() + QStringLiteral("/m.html"), ctx, &error);
         }), 1000);

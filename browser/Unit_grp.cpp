@@ -101,20 +101,20 @@ void TfrmProject::Cmd_OKClick()
     }
     m_name = editProjectName->text();
     m_memo = editProjectMemo->toPlainText();
-    QString error;
     if (m_mode == QLatin1Char('A')) {
-        const QString id = insertProject(catalog::db(), m_name, m_memo, &error);
-        if (id.isEmpty())
-            appMessageBox(QStringLiteral("err:") + error, msgbox::IconInformation);
+        const Result<QString> id = insertProject(catalog::db(), m_name, m_memo);
+        if (!id)
+            appMessageBox(QStringLiteral("err:") + id.error(), msgbox::IconInformation);
         else {
-            m_projectId = id;
+            m_projectId = *id;
             m_changed = true;
         }
     } else if (m_mode == QLatin1Char('M')) {
-        if (updateProject(catalog::db(), m_projectId, m_name, m_memo, &error))
+        const Result<void> updated = updateProject(catalog::db(), m_projectId, m_name, m_memo);
+        if (updated)
             m_changed = true;
         else
-            appMessageBox(QStringLiteral("err:") + error, msgbox::IconInformation);
+            appMessageBox(QStringLiteral("err:") + updated.error(), msgbox::IconInformation);
     }
     accept();
 }
@@ -143,10 +143,10 @@ bool TfrmProject::run(QWidget *parent, QChar mode, const QString &projectId)
         if (appMessageBox(question, msgbox::OkCancel | msgbox::IconQuestion)
             != msgbox::IdOk)
             return false;
-        QString error;
-        if (deleteProject(catalog::db(), projectId, &error))
+        const Result<void> deleted = deleteProject(catalog::db(), projectId);
+        if (deleted)
             return true;
-        appMessageBox(QStringLiteral("err:") + error, msgbox::IconInformation);
+        appMessageBox(QStringLiteral("err:") + deleted.error(), msgbox::IconInformation);
         return false;
     }
     QString name, memo;

@@ -13,7 +13,7 @@ QString buildModelDocument(const catalog::CatalogReader &reader, const QString &
                            const PageContext &ctx)
 {
     QList<TableWithColumns> tables;
-    for (const TableInfo &table : reader.tables.tables(modelId))
+    for (const TableInfo &table : reader.tables.tables(modelId).value_or({}))
         tables.append({reader.tableOrBlank(modelId, table.name), keysFirstColumns(reader, modelId, table.name)});
     return buildModelDocument(readModelSummary(reader, modelId, true), tables, title, ctx);
 }

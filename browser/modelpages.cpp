@@ -147,9 +147,8 @@ ModelSummaryData readModelSummary(const catalog::CatalogReader &reader, const QS
 {
     ModelSummaryData data;
     data.modelId = m;
-    bool counted = false;
-    const int tableCount = reader.models.tableCount(m, &counted);
-    data.tableCount = counted ? QString::number(tableCount) : QString();
+    const Result<int> tableCount = reader.models.tableCount(m);
+    data.tableCount = tableCount ? QString::number(*tableCount) : QString();
     if (const auto info = reader.models.model(m)) {
         data.model = *info;
         data.projectName = reader.models.projectName(m);
@@ -166,7 +165,7 @@ ModelSummaryData readModelSummary(const catalog::CatalogReader &reader, const QS
             for (const DiagramInfo &d : data.diagrams)
                 data.diagramTables.append(reader.tables.diagramTables(m, d.id));
     } else {
-        data.tables = reader.tables.tables(m);
+        data.tables = reader.tables.tables(m).value_or({});
     }
     return data;
 }

@@ -88,7 +88,9 @@ const ImportResult &Tfrmmain::importModelFile(const QString &modelId, const QStr
         req.statusFn = [this](const QString &text) { JobSession::postToUi(this, [this, text] { setStatusText(text); }); };
         req.lookupFn = [this, projectId](const QString &file) {
             ModelLookup found;
-            JobSession::runOnUi(this, [&] { found = lookupModelForImport(catalog::db(), file, projectId); });
+            JobSession::runOnUi(this, [&] {
+                found = confirmReread(lookupModelForImport(catalog::db(), file, projectId), file);
+            });
             return found;
         };
         req.progress = [&session](qint64 done, qint64 total) { session.progress(done, total); };

@@ -31,7 +31,11 @@ SearchOutcome searchJob(JobSession &session, const QString &text, bool columns, 
         out.error = session.catalogError;
         return out;
     }
-    out.rows = runSearch(session.catalog, text, columns, scope, &out.error);
+    Result<QList<SearchRow>> found = runSearch(session.catalog, text, columns, scope);
+    if (found)
+        out.rows = std::move(*found);
+    else
+        out.error = found.error();
     return out;
 }
 } // namespace

@@ -46,9 +46,9 @@ void Tfrmmain::FormActivate()
     if (m_activated)
         return;
     m_activated = true;
-    QString error;
-    if (!catalog::openCatalog(&error)) {
-        appMessageBox(error, msgbox::IconInformation);
+    const Result<void> opened = catalog::openCatalog();
+    if (!opened) {
+        appMessageBox(opened.error(), msgbox::IconInformation);
         return;
     }
     setWindowTitle(appTitle());

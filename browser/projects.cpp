@@ -2,31 +2,19 @@
 
 #include "catalog/catalogstore.h"
 
-namespace {
-// Hands a failure's words to the caller that asked for them.
-template <typename T>
-bool succeeded(const Result<T> &r, QString *error)
+Result<QString> insertProject(const QSqlDatabase &db, const QString &name, const QString &memo)
 {
-    if (!r && error)
-        *error = r.error();
-    return r.has_value();
-}
-} // namespace
-
-QString insertProject(const QSqlDatabase &db, const QString &name, const QString &memo, QString *error)
-{
-    const Result<QString> id = catalog::ProjectRepository(db).insert(name, memo);
-    return succeeded(id, error) ? *id : QString();
+    return catalog::ProjectRepository(db).insert(name, memo);
 }
 
-bool updateProject(const QSqlDatabase &db, const QString &id, const QString &name, const QString &memo, QString *error)
+Result<void> updateProject(const QSqlDatabase &db, const QString &id, const QString &name, const QString &memo)
 {
-    return succeeded(catalog::ProjectRepository(db).update(id, name, memo), error);
+    return catalog::ProjectRepository(db).update(id, name, memo);
 }
 
-bool deleteProject(const QSqlDatabase &db, const QString &id, QString *error)
+Result<void> deleteProject(const QSqlDatabase &db, const QString &id)
 {
-    return succeeded(catalog::ProjectRepository(db).remove(id), error);
+    return catalog::ProjectRepository(db).remove(id);
 }
 
 ProjectRow loadProject(const QSqlDatabase &db, const QString &id) { return catalog::ProjectRepository(db).project(id); }

@@ -74,7 +74,7 @@ QList<TableListRow> tableListRows(const QList<TableInfo> &tables)
 
 QList<TableListRow> loadModelTables(const catalog::CatalogReader &reader, const QString &modelId)
 {
-    return tableListRows(reader.tables.tables(modelId));
+    return tableListRows(reader.tables.tables(modelId).value_or({}));
 }
 
 QList<TableListRow> loadDiagramTables(const catalog::CatalogReader &reader, const QString &modelId,

@@ -5,13 +5,13 @@
 
 QString searchTerm(const QString &text) { return storedString(text); }
 
-QList<SearchRow> runSearch(const QSqlDatabase &db, const QString &text, bool columns, const SearchScope &scope,
-                           QString *error)
+Result<QList<SearchRow>> runSearch(const QSqlDatabase &db, const QString &text, bool columns,
+                                   const SearchScope &scope)
 {
     const QString term = searchTerm(text);
     if (term.isEmpty())
-        return {};
-    return catalog::SearchRepository(db).findTables(term, columns, scope, error);
+        return QList<SearchRow>();
+    return catalog::SearchRepository(db).findTables(term, columns, scope);
 }
 
 int gbByteLength(const QString &text)

@@ -4,6 +4,7 @@
 // while typing; and the "jump to the first table starting with" rule of the
 // table list.
 #include "catalog/records.h"
+#include "common/result.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -18,10 +19,9 @@ QString searchTerm(const QString &text);
 // columns' name, description or memo (columns == true), contains the term,
 // letter case of ASCII letters ignored; every table once, by table name.
 // The term is searchTerm(text); an empty term runs no query and gives an empty
-// list. % and _ in the term match themselves. On a catalog error the list is
-// empty and *error holds the reason.
-QList<SearchRow> runSearch(const QSqlDatabase &db, const QString &text, bool columns, const SearchScope &scope,
-                           QString *error = nullptr);
+// list. % and _ in the term match themselves. On a catalog error, the reason.
+[[nodiscard]] Result<QList<SearchRow>> runSearch(const QSqlDatabase &db, const QString &text, bool columns,
+                                                 const SearchScope &scope);
 
 // Length of text in GB2312 bytes: one per ASCII character, two per other character.
 int gbByteLength(const QString &text);

@@ -47,7 +47,7 @@ QString checkCatalogFile(const QString &path)
     return damagedMessage(path);
 }
 
-QSqlDatabase openConnectionTo(const QString &path, const QString &name, QString *error)
+Result<QSqlDatabase> openConnectionTo(const QString &path, const QString &name)
 {
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase existing = QSqlDatabase::database(name, false);
@@ -55,22 +55,17 @@ QSqlDatabase openConnectionTo(const QString &path, const QString &name, QString 
             return existing;
         QSqlDatabase::removeDatabase(name);
     }
-    if (!QFileInfo::exists(path)) {
-        if (error)
-            *error = QStringLiteral("目录数据库文件%1不存在。").arg(QDir::toNativeSeparators(path));
-        return {};
-    }
+    if (!QFileInfo::exists(path))
+        return ResultError(QStringLiteral("目录数据库文件%1不存在。").arg(QDir::toNativeSeparators(path)));
     const QString bad = checkCatalogFile(path);
-    if (!bad.isEmpty()) {
-        if (error)
-            *error = bad;
-        return {};
-    }
+    if (!bad.isEmpty())
+        return ResultError(bad);
     QString connError;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        if (db.open() && dialect::prepareConnection(db, &connError)) {
+        const Result<void> prepared = db.open() ? dialect::prepareConnection(db) : Result<void>(ResultError(QString()));
+        if (prepared) {
             // A readable SQLite file that lacks the base tables is not our catalog.
             const QStringList tables = db.tables(QSql::Tables);
             bool complete = true;
@@ -80,20 +75,21 @@ QSqlDatabase openConnectionTo(const QString &path, const QString &name, QString 
             if (complete)
                 return db;
             connError = damagedMessage(path);
-        } else if (connError.isEmpty()) {
+        } else if (prepared.error().isEmpty()) {
+            // The file would not open: the driver says why.
             connError = damagedMessage(path) + QLatin1Char('\n') + db.lastError().text();
+        } else {
+            connError = prepared.error();
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (error)
-        *error = connError;
-    return {};
+    return ResultError(connError);
 }
 
-QSqlDatabase openConnection(const QString &name, QString *error)
+Result<QSqlDatabase> openConnection(const QString &name)
 {
-    return openConnectionTo(apppaths::catalogPath(), name, error);
+    return openConnectionTo(apppaths::catalogPath(), name);
 }
 
 void closeConnection(const QString &name)
@@ -107,10 +103,12 @@ void closeConnection(const QString &name)
     QSqlDatabase::removeDatabase(name);
 }
 
-bool openCatalog(QString *error)
+Result<void> openCatalog()
 {
-    QSqlDatabase db = openConnection(QString::fromLatin1(kMainConnection), error);
-    return db.isValid() && db.isOpen();
+    const Result<QSqlDatabase> db = openConnection(QString::fromLatin1(kMainConnection));
+    if (!db)
+        return ResultError(db.error());
+    return resultOk();
 }
 
 bool isOpen()

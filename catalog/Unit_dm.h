@@ -1,6 +1,8 @@
 #pragma once
 // The catalog database: one shared connection for the user-interface thread
 // ("ADOConnSys"), and connections of their own for worker threads.
+#include "common/result.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -13,16 +15,19 @@ extern const char *const kMainConnection; // "ADOConnSys"
 QString checkCatalogFile(const QString &path);
 
 // Opens the shared connection to the catalog beside the executable (on the
-// calling thread, which must be the one that uses it). False with *error on failure.
-bool openCatalog(QString *error = nullptr);
+// calling thread, which must be the one that uses it); on failure the message
+// for the user.
+[[nodiscard]] Result<void> openCatalog();
 bool isOpen();
 QSqlDatabase db();
 void closeCatalog();
 
-// A connection owned by the calling thread, to the same catalog file.
-QSqlDatabase openConnection(const QString &name, QString *error = nullptr);
+// A connection owned by the calling thread, to the same catalog file; an
+// already open connection of that name is handed back. On failure the message
+// for the user.
+[[nodiscard]] Result<QSqlDatabase> openConnection(const QString &name);
 // Same, to any catalog file (tests, tools).
-QSqlDatabase openConnectionTo(const QString &path, const QString &name, QString *error = nullptr);
+[[nodiscard]] Result<QSqlDatabase> openConnectionTo(const QString &path, const QString &name);
 void closeConnection(const QString &name);
 
 } // namespace catalog

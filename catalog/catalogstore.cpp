@@ -209,26 +209,24 @@ QString ModelRepository::projectName(const QString &modelId) const
                        {modelId});
 }
 
-int ModelRepository::tableCount(const QString &modelId, bool *ok) const
+Result<int> ModelRepository::tableCount(const QString &modelId) const
 {
     QSqlQuery q(m_db);
-    const bool read = run(q, QStringLiteral("SELECT count(1) as acount FROM TABLE_INFO WHERE PDM_ID =? "), {modelId}) && q.next();
-    if (ok)
-        *ok = read;
-    return read ? q.value(0).toInt() : 0;
+    if (!run(q, QStringLiteral("SELECT count(1) as acount FROM TABLE_INFO WHERE PDM_ID =? "), {modelId}))
+        return ResultError(q.lastError().text());
+    if (!q.next())
+        return ResultError(q.lastError().text());
+    return q.value(0).toInt();
 }
 
-QString ModelRepository::findBySource(const QString &source, const QString &projectId, bool fromDatabase, bool *failed) const
+Result<QString> ModelRepository::findBySource(const QString &source, const QString &projectId, bool fromDatabase) const
 {
     QString folder, file;
     splitSource(source, fromDatabase, &folder, &file);
     QSqlQuery find(m_db);
     if (!run(find, QStringLiteral("SELECT pdm_id FROM PDM_INFO WHERE PROJECT_ID=? and LOCAL_DIR=? AND  PDM_FILE=?"),
-             {projectId, storedText(folder), storedText(file)})) {
-        *failed = true;
-        return QString();
-    }
-    *failed = false;
+             {projectId, storedText(folder), storedText(file)}))
+        return ResultError(find.lastError().text());
     return find.next() ? find.value(0).toString() : QString();
 }
 
@@ -347,15 +345,12 @@ std::optional<TableInfo> TableRepository::table(const QString &modelId, const QS
     return TableInfo{modelId, c.text("TABLE_NAME"), c.text("TABLE_DESC"), c.text("TABLE_MEMO")};
 }
 
-QList<TableInfo> TableRepository::tables(const QString &modelId, QString *error) const
+Result<QList<TableInfo>> TableRepository::tables(const QString &modelId) const
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!run(q, QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? ORDER BY TABLE_NAME"), {modelId})) {
-        if (error)
-            *error = q.lastError().text();
-        return {};
-    }
+    if (!run(q, QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? ORDER BY TABLE_NAME"), {modelId}))
+        return ResultError(q.lastError().text());
     return readTables(q, modelId);
 }
 

@@ -52,13 +52,13 @@ public:
     QList<ModelInfo> modelsOfProject(const QString &projectId, Order order) const;
     // Name of the project the model belongs to; empty when there is none.
     QString projectName(const QString &modelId) const;
-    // Number of the model's tables; *ok false when the catalog cannot be read.
-    int tableCount(const QString &modelId, bool *ok = nullptr) const;
+    // Number of the model's tables, or why the catalog cannot be read.
+    [[nodiscard]] Result<int> tableCount(const QString &modelId) const;
 
     // The model of a file (source = full path) or of a data source (source =
-    // its key, fromDatabase) in a project; empty when there is none, *failed
+    // its key, fromDatabase) in a project; empty when there is none, why not
     // when the catalog cannot be read.
-    QString findBySource(const QString &source, const QString &projectId, bool fromDatabase, bool *failed) const;
+    [[nodiscard]] Result<QString> findBySource(const QString &source, const QString &projectId, bool fromDatabase) const;
     // A free id of the form LOCAL_n and the new model row, under the write lock;
     // why not when the row cannot be written.
     [[nodiscard]] Result<QString> insert(const QString &source, const QString &projectId, bool fromDatabase) const;
@@ -81,8 +81,8 @@ public:
 
     // The table's row; none when there is no such table or the catalog cannot be read.
     std::optional<TableInfo> table(const QString &modelId, const QString &tableName) const;
-    // The model's tables by name; empty with *error when the catalog cannot be read.
-    QList<TableInfo> tables(const QString &modelId, QString *error = nullptr) const;
+    // The model's tables by name, or why the catalog cannot be read.
+    [[nodiscard]] Result<QList<TableInfo>> tables(const QString &modelId) const;
     // The tables shown on one diagram of the model, by name.
     QList<TableInfo> diagramTables(const QString &modelId, const QString &diagramId) const;
     // The model's physical diagrams by name.

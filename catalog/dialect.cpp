@@ -101,26 +101,17 @@ bool inTransaction(const QSqlDatabase &db)
     return handle && sqlite3_get_autocommit(handle) == 0;
 }
 
-bool prepareConnection(const QSqlDatabase &db, QString *error)
+Result<void> prepareConnection(const QSqlDatabase &db)
 {
     sqlite3 *handle = nativeHandle(db);
-    if (!handle) {
-        if (error)
-            *error = QStringLiteral("not an SQLite connection");
-        return false;
-    }
-    if ( sqlite3_create_function(handle, "now", 0, SQLITE_UTF8, nullptr, sqlNow, nullptr, nullptr) != SQLITE_OK) {
-        if (error)
-            *error = QStringLiteral("cannot register now()");
-        return false;
-    }
+    if (!handle)
+        return ResultError(QStringLiteral("not an SQLite connection"));
+    if (sqlite3_create_function(handle, "now", 0, SQLITE_UTF8, nullptr, sqlNow, nullptr, nullptr) != SQLITE_OK)
+        return ResultError(QStringLiteral("cannot register now()"));
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA busy_timeout=") + QString::number(kBusyTimeoutMs))) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    return true;
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout=") + QString::number(kBusyTimeoutMs)))
+        return ResultError(q.lastError().text());
+    return resultOk();
 }
 
 } // namespace dialect

@@ -7,6 +7,8 @@
 //  - LIKE: compares without letter case already (ASCII), with % and _ wildcards;
 //  - column types: MEMO (long text) is TEXT, LONG is INTEGER, a primary key added
 //    by ALTER TABLE ... ADD CONSTRAINT goes into the CREATE TABLE statement.
+#include "common/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,7 +42,7 @@ QString concat(const QStringList &parts);
 // Current local time in the stored form.
 QString nowText();
 // Registers now() and the connection settings on an open catalog connection.
-bool prepareConnection(const QSqlDatabase &db, QString *error);
+[[nodiscard]] Result<void> prepareConnection(const QSqlDatabase &db);
 
 // How a transaction begins: one that writes the catalog takes the write lock
 // before its first statement ("BEGIN IMMEDIATE"), so that waiting for another

@@ -137,8 +137,8 @@ bool prepareHits(const QSqlDatabase &db, const QString &pattern, const QString &
 
 namespace catalog {
 
-QList<SearchRow> SearchRepository::findTables(const QString &term, bool columns, const SearchScope &scope,
-                                              QString *error) const
+Result<QList<SearchRow>> SearchRepository::findTables(const QString &term, bool columns,
+                                                      const SearchScope &scope) const
 {
     const QSqlDatabase &db = m_db;
     QList<SearchRow> rows;
@@ -184,11 +184,8 @@ QList<SearchRow> SearchRepository::findTables(const QString &term, bool columns,
 
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        if (error)
-            *error = q.lastError().text();
-        return rows;
-    }
+    if (!q.prepare(sql))
+        return ResultError(q.lastError().text());
     const QString pattern = containsPattern(term);
     if (!usedHits) {
         for (int i = 0; i < 3; ++i)
@@ -196,11 +193,8 @@ QList<SearchRow> SearchRepository::findTables(const QString &term, bool columns,
         if (scope.kind != SearchScope::All)
             q.addBindValue(scope.id);
     }
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return rows;
-    }
+    if (!q.exec())
+        return ResultError(q.lastError().text());
     const QSqlRecord rec = q.record();
     const int iName = rec.indexOf(QStringLiteral("TABLE_NAME"));
     const int iDesc = rec.indexOf(QStringLiteral("TABLE_DESC"));
@@ -210,15 +204,13 @@ QList<SearchRow> SearchRepository::findTables(const QString &term, bool columns,
     while (q.next())
         rows.append({q.value(iName).toString(), q.value(iDesc).toString(), q.value(iProject).toString(),
                      q.value(iFile).toString(), q.value(iModel).toString()});
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = q.lastError().text();
-        rows.clear();
-    }
+    const QString failure = q.lastError().isValid() ? q.lastError().text() : QString();
     if (usedHits) {
         q.finish();
         QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS temp.SEARCH_HITS"));
     }
+    if (!failure.isEmpty())
+        return ResultError(failure);
     return rows;
 }
 

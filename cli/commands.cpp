@@ -12,6 +12,7 @@
 #include "browser/docexport.h"
 #include "browser/search.h"
 #include "import/changecheck.h"
+#include "import/importmessages.h"
 #include "import/pdmimport.h"
 #include "scripts/scriptgen.h"
 
@@ -121,9 +122,9 @@ bool openCatalogForCli(QTextStream &err)
 {
     if (!startup::prepareProgramFolder(false))
         return false;
-    QString error;
-    if (!catalog::openCatalog(&error)) {
-        err << error << Qt::endl;
+    const Result<void> opened = catalog::openCatalog();
+    if (!opened) {
+        err << opened.error() << Qt::endl;
         return false;
     }
     upgradeSchema(catalog::db());
@@ -226,7 +227,8 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
         req.newProjectName = project;
         req.path = path;
         req.lookupFn = [&](const QString &p) {
-            return projectId.isEmpty() ? ModelLookup{} : lookupModelForImport(catalog::db(), p, projectId);
+            return projectId.isEmpty() ? ModelLookup{}
+                                       : confirmReread(lookupModelForImport(catalog::db(), p, projectId), p);
         };
         req.progress = progressFor(file, err);
         const ImportResult r = writepdminfo(catalog::db(), req);
@@ -331,13 +333,13 @@ int cmdSearch(const QStringList &args, QTextStream &out, QTextStream &err)
         scope = {SearchScope::Project, o.value("--project")};
     else if (o.contains("--model"))
         scope = {SearchScope::Model, o.value("--model")};
-    QString error;
-    const QList<SearchRow> rows = runSearch(catalog::db(), plain.first(), o.contains("--columns"), scope, &error);
+    const Result<QList<SearchRow>> found = runSearch(catalog::db(), plain.first(), o.contains("--columns"), scope);
     catalog::closeCatalog();
-    if (!error.isEmpty()) {
-        err << "tabulorix-cli: search failed: " << error << Qt::endl;
+    if (!found) {
+        err << "tabulorix-cli: search failed: " << found.error() << Qt::endl;
         return 1;
     }
+    const QList<SearchRow> &rows = *found;
     for (const SearchRow &r : rows)
         out << oneLine(r.tableName) << '\t' << oneLine(r.tableDesc) << '\t' << oneLine(r.projectName) << '\t'
             << oneLine(r.modelFile) << '\n';
@@ -422,11 +424,10 @@ int sqlScriptLines(const QSqlDatabase &db, const QHash<QString, QString> &o, con
     QList<TableSQL> rows;
     const catalog::TableRepository tableRepo(db);
     if (tables.isEmpty()) {
-        QString error;
-        const QList<TableInfo> all = tableRepo.tables(model, &error);
-        if (!error.isEmpty())
-            return fail(QStringLiteral("cannot read the tables: ") + error);
-        for (const TableInfo &t : all)
+        const Result<QList<TableInfo>> all = tableRepo.tables(model);
+        if (!all)
+            return fail(QStringLiteral("cannot read the tables: ") + all.error());
+        for (const TableInfo &t : *all)
             rows.append({model, t.name, t.desc});
     }
     for (const QString &table : tables) {

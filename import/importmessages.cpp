@@ -80,6 +80,24 @@ void tellUser(const FailureWords &words)
         shellOpen(words.openTarget);
 }
 
+UserMessage rereadQuestion(const QString &source)
+{
+    return {QStringLiteral("提示"),
+            QStringLiteral("文件'") + source
+                + QStringLiteral("'已经被读取过,确认将该文件重新入库吗(重新入库就是将该PDM文件重新读入本地数据库中)?"),
+            msgbox::OkCancel | msgbox::IconInformation};
+}
+
+ModelLookup confirmReread(const ModelLookup &found, const QString &source)
+{
+    if (found.kind != ModelLookup::NeedsConfirmation)
+        return found;
+    const UserMessage q = rereadQuestion(source);
+    if (prompter()->messageBox(q.title, q.text, q.flags) == msgbox::IdOk)
+        return {ModelLookup::Known, found.modelId};
+    return {ModelLookup::Declined, QString()};
+}
+
 bool tellImportOutcome(const ImportResult &r)
 {
     if (r.ok || r.declined)

@@ -25,6 +25,13 @@ struct FailureWords {
 // Shows the messages and opens the target, through the prompter.
 void tellUser(const FailureWords &words);
 
+// The question asked before a model file already in the project is read again.
+[[nodiscard]] UserMessage rereadQuestion(const QString &source);
+// A look-up that needs the user's confirmation becomes Known or Declined by the
+// answer to rereadQuestion, asked through the prompter; any other look-up is
+// returned as it is. For the callers that have a user, before the import reads.
+[[nodiscard]] ModelLookup confirmReread(const ModelLookup &found, const QString &source);
+
 // After an import: tells the user why it stored nothing, unless it was
 // declined. True when the model was stored.
 bool tellImportOutcome(const ImportResult &result);

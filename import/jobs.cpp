@@ -49,9 +49,8 @@ Result<void> runJobHere(JobControl &control, const JobWork &work)
     const QString name = QStringLiteral("job-%1").arg(g_connSeq.fetchAndAddRelaxed(1));
     Result<void> outcome;
     {
-        QString error;
-        QSqlDatabase db = catalog::openConnection(name, &error);
-        JobSession session{db, error, control};
+        const Result<QSqlDatabase> db = catalog::openConnection(name);
+        JobSession session{db.value_or(QSqlDatabase()), db.error(), control};
         // Nothing may leave the worker thread as an exception: a failure is the job's outcome.
         try {
             work(session);

@@ -60,7 +60,8 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
         return failed(request, readFailure(request.path, formatFailure(fi)));
     if (result.modelId.isEmpty() && request.lookupFn) {
         const ModelLookup found = request.lookupFn(request.path);
-        if (found.kind == ModelLookup::Declined) {
+        // A model read before is read again only on the user's word.
+        if (found.kind == ModelLookup::Declined || found.kind == ModelLookup::NeedsConfirmation) {
             result.declined = true;
             result.error = QStringLiteral("already imported; not read again");
             return result;

@@ -9,6 +9,7 @@
 #include "common/apppaths.h"
 #include "common/htmlview.h"
 #include "common/prompter.h"
+#include "import/importmessages.h"
 #include "import/pdmimport.h"
 #include "browser/pagecommands.h"
 #include "browser/tablepage.h"
@@ -63,7 +64,7 @@ class TestBrowse : public QObject {
         ImportRequest req;
         req.projectId = project;
         req.path = path;
-        req.lookupFn = [&](const QString &p) { return lookupModelForImport(catalog::db(), p, project); };
+        req.lookupFn = [&](const QString &p) { return confirmReread(lookupModelForImport(catalog::db(), p, project), p); };
         return writepdminfo(catalog::db(), req).modelId;
     }
 

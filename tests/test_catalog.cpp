@@ -51,8 +51,9 @@ class TestCatalog : public QObject {
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         if (pathOut)
             *pathOut = path;
-        QString err;
-        QSqlDatabase db = catalog::openConnectionTo(path, QStringLiteral("c%1").arg(m_seq), &err);
+        const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, QStringLiteral("c%1").arg(m_seq));
+        const QString err = opened.error();
+        const QSqlDatabase db = opened.value_or(QSqlDatabase());
         if (!db.isOpen())
             qWarning() << err;
         return db;
@@ -191,8 +192,9 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
         f.close();
-        QString err;
-        QSqlDatabase db = catalog::openConnectionTo(path, "bad", &err);
+        const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, "bad");
+        const QString err = opened.error();
+        QSqlDatabase db = opened.value_or(QSqlDatabase());
         QVERIFY(!db.isValid() || !db.isOpen());
         QVERIFY2(err.contains(expectWord), qPrintable(err));
         QVERIFY2(err.contains(QDir::toNativeSeparators(path)), qPrintable(err));
@@ -211,8 +213,9 @@ private slots:
         }
         QSqlDatabase::removeDatabase("other");
         const QByteArray before = readAll(path);
-        QString err;
-        QVERIFY(!catalog::openConnectionTo(path, "other2", &err).isValid());
+        const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, "other2");
+        const QString err = opened.error();
+        QVERIFY(!opened.value_or(QSqlDatabase()).isValid());
         QVERIFY2(err.contains("已损坏"), qPrintable(err));
         QCOMPARE(readAll(path), before);
     }
@@ -239,9 +242,9 @@ private slots:
         QVERIFY2(QFileInfo(path).size() < sizeBefore / 2,
                  qPrintable(QStringLiteral("%1 -> %2").arg(sizeBefore).arg(QFileInfo(path).size())));
         {
-            QString err;
-            QSqlDatabase again = catalog::openConnectionTo(path, "again", &err);
-            QVERIFY2(again.isOpen(), qPrintable(err));
+            const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, "again");
+            QSqlDatabase again = opened.value_or(QSqlDatabase());
+            QVERIFY2(again.isOpen(), qPrintable(opened.error()));
             QCOMPARE(queryScalar(again, "SELECT count(*) FROM TABLE_INFO WHERE PDM_ID='KEEP' AND length(TABLE_MEMO)=400"),
                      QStringLiteral("200"));
             QCOMPARE(queryScalar(again, "PRAGMA integrity_check"), QStringLiteral("ok"));

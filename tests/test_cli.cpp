@@ -41,7 +41,7 @@ QSqlDatabase seedScriptCatalog()
 {
     if (!startup::prepareProgramFolder())
         qWarning("program folder not ready");
-    QSqlDatabase db = catalog::openConnection("seed");
+    QSqlDatabase db = catalog::openConnection("seed").value_or(QSqlDatabase());
     upgradeSchema(db);
     QSqlQuery q(db);
     const auto run = [&q](const QString &sql, const QVariantList &binds) {
@@ -102,7 +102,7 @@ private slots:
     {
         QVERIFY(startup::prepareProgramFolder());
         {
-            QSqlDatabase db = catalog::openConnection("seed");
+            QSqlDatabase db = catalog::openConnection("seed").value_or(QSqlDatabase());
             QVERIFY(db.isOpen());
             QSqlQuery q(db);
             QVERIFY(q.exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (2, '销售系统')"));
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(projectIds, QStringList({"1", "2", "3", "4"}));
         QCOMPARE(names, QStringList({"P0", "P1", "P2", "P3"}));
         {
-            QSqlDatabase db = catalog::openConnectionTo(home + "dbinfo.mdb", "parallel");
+            QSqlDatabase db = catalog::openConnectionTo(home + "dbinfo.mdb", "parallel").value_or(QSqlDatabase());
             QCOMPARE(queryScalar(db, "SELECT count(*) FROM PDM_INFO"), QStringLiteral("8"));
             QCOMPARE(queryScalar(db, "SELECT count(*) FROM (SELECT PROJECT_ID FROM PDM_INFO GROUP BY PROJECT_ID HAVING count(*)=2)"),
                      QStringLiteral("4"));

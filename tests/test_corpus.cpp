@@ -181,7 +181,7 @@ private slots:
         ImportRequest req;
         req.projectId = "1";
         req.path = path;
-        req.lookupFn = [](const QString &p) { return lookupModelForImport(catalog::db(), p, "1"); };
+        req.lookupFn = [](const QString &p) { return confirmReread(lookupModelForImport(catalog::db(), p, "1"), p); };
         const ImportResult r = writepdminfo(catalog::db(), req);
         tellImportOutcome(r); // what the windows show once the import has ended
         setPrompter(nullptr);

@@ -229,7 +229,7 @@ class TestImport : public QObject {
         req.projectId = projectId;
         req.modelId = modelId;
         req.path = path;
-        req.lookupFn = [&](const QString &p) { return lookupModelForImport(catalog::db(), p, projectId); };
+        req.lookupFn = [&](const QString &p) { return confirmReread(lookupModelForImport(catalog::db(), p, projectId), p); };
         // The user is told once the import has ended, as the windows do.
         const ImportResult r = writepdminfo(catalog::db(), req);
         tellImportOutcome(r);
@@ -712,7 +712,7 @@ private slots:
         req.projectId = "1";
         req.modelId = refresh ? QStringLiteral("LOCAL_1") : QString();
         req.path = path;
-        req.lookupFn = [](const QString &p) { return lookupModelForImport(catalog::db(), p, "1"); };
+        req.lookupFn = [](const QString &p) { return confirmReread(lookupModelForImport(catalog::db(), p, "1"), p); };
         // The user cancels as soon as the first chunk has been read.
         req.progress = [&](qint64, qint64) {
             if (cancel.exchange(true))
@@ -784,6 +784,31 @@ private slots:
         // Ids start at the project's model count plus one and skip those in use.
         const ImportResult third = import(modelFile("third.pdm", smallModel({"C"})), "2");
         QCOMPARE(third.modelId, QStringLiteral("LOCAL_3"));
+    }
+
+    // The look-up and the import ask nothing themselves: a known file comes
+    // back as needing confirmation, and unconfirmed it is not read again.
+    void knownFileIsNotReadAgainWithoutConfirmation()
+    {
+        const QString path = modelFile("known.pdm", smallModel({"A"}));
+        QCOMPARE(import(path).modelId, QStringLiteral("LOCAL_1"));
+        m_prompts.shown.clear();
+        writeFile(path, smallModel({"A", "B"}));
+
+        const ModelLookup found = lookupModelForImport(catalog::db(), path, "1");
+        QCOMPARE(found.kind, ModelLookup::NeedsConfirmation);
+        QCOMPARE(found.modelId, QStringLiteral("LOCAL_1"));
+        QCOMPARE(lookupModelForImport(catalog::db(), path, "2").kind, ModelLookup::New);
+
+        ImportRequest req;
+        req.projectId = "1";
+        req.path = path;
+        req.lookupFn = [](const QString &p) { return lookupModelForImport(catalog::db(), p, "1"); };
+        const ImportResult r = writepdminfo(catalog::db(), req);
+        QVERIFY(!r.ok);
+        QVERIFY(r.declined);
+        QVERIFY(m_prompts.shown.isEmpty());
+        QCOMPARE(count("SELECT count(*) FROM TABLE_INFO"), 1);
     }
 
     void refreshDropsLostTablesAndDeleteKeepsTheFile()

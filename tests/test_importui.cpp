@@ -269,8 +269,8 @@ private slots:
         m_prompts.fileAnswers << QStringList{modelFile("rules.pdm")};
         if (throughDialog) {
             onModal<TfrmImportPDM>([](TfrmImportPDM *d) {
-                d->btnFile->click();
-                d->btnClose->click();
+                QTest::mouseClick(widget<QToolButton>(d, "btnFile"), Qt::LeftButton);
+                QTest::mouseClick(widget<QPushButton>(d, "btnClose"), Qt::LeftButton);
             });
             action(w.get(), "pdm2")->trigger();
         } else {
@@ -551,15 +551,16 @@ private slots:
         bool closedByReread = false;
         onModal<Tfrmcheckpdm>([&](Tfrmcheckpdm *d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("PDM文件更新检查"));
-            for (int c = 0; c < d->ListView1->columnCount(); ++c) {
-                headers << d->ListView1->headerItem()->text(c);
-                widths << d->ListView1->columnWidth(c);
+            auto *list = widget<QTreeWidget>(d, "ListView1");
+            for (int c = 0; c < list->columnCount(); ++c) {
+                headers << list->headerItem()->text(c);
+                widths << list->columnWidth(c);
             }
-            for (int r = 0; r < d->ListView1->topLevelItemCount(); ++r) {
-                QTreeWidgetItem *it = d->ListView1->topLevelItem(r);
+            for (int r = 0; r < list->topLevelItemCount(); ++r) {
+                QTreeWidgetItem *it = list->topLevelItem(r);
                 rows << QStringList{it->text(0), it->text(1), it->text(2), it->text(3)};
             }
-            QTest::mouseClick(d->btnReread, Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(d, "btnReread"), Qt::LeftButton);
             closedByReread = !d->isVisible() && d->result() == QDialog::Accepted;
         });
         action(w.get(), "NCheckChanged")->trigger();
@@ -617,9 +618,11 @@ private slots:
             QVERIFY(setModified(path, before.addSecs(3600)));
             bool stayedOpen = false;
             onModal<Tfrmcheckpdm>([&](Tfrmcheckpdm *d) {
-                QTest::mouseClick(d->btnReread, Qt::LeftButton);
-                stayedOpen = d->isVisible() && d->ListView1->topLevelItemCount() == 1 && d->btnReread->isEnabled();
-                d->reject();
+                auto *reread = widget<QPushButton>(d, "btnReread");
+                QTest::mouseClick(reread, Qt::LeftButton);
+                stayedOpen = d->isVisible() && widget<QTreeWidget>(d, "ListView1")->topLevelItemCount() == 1
+                    && reread->isEnabled();
+                QTest::keyClick(d, Qt::Key_Escape);
             });
             action(w.get(), "NCheckChanged")->trigger();
             QVERIFY(stayedOpen);
@@ -647,7 +650,7 @@ private slots:
         QVERIFY(setModified(path, QDateTime(QDate(2024, 5, 6), QTime(12, 0, 0))));
         int listed = -1;
         onModal<Tfrmcheckpdm>([&](Tfrmcheckpdm *d) {
-            listed = d->ListView1->topLevelItemCount();
+            listed = widget<QTreeWidget>(d, "ListView1")->topLevelItemCount();
             QTest::keyClick(d, Qt::Key_Escape);
         });
         auto w = openWindow();
@@ -721,21 +724,22 @@ private slots:
         bool closed = false;
         onModal<TfrmImportPDM>([&](TfrmImportPDM *d) {
             title = d->windowTitle();
-            for (QObject *o : QList<QObject *>{d->GroupBoxPdm, d->labelFile, d->GroupBoxNoPdm, d->labelReverse,
-                                                d->labelFromDb, d->btnClose})
+            for (QObject *o : QList<QObject *>{widget<QGroupBox>(d, "GroupBoxPdm"), widget<QLabel>(d, "labelFile"),
+                                                widget<QGroupBox>(d, "GroupBoxNoPdm"), widget<QLabel>(d, "labelReverse"),
+                                                widget<QLabel>(d, "labelFromDb"), widget<QPushButton>(d, "btnClose")})
                 captions << o->property(qobject_cast<QGroupBox *>(o) ? "title" : "text").toString();
             for (const char *name : {"btnFile", "btnReverse", "btnFromDb", "btnClose"})
                 if (!d->findChild<QAbstractButton *>(name))
                     captions << QStringLiteral("missing ") + name;
-            QTest::mouseClick(d->btnFromDb, Qt::LeftButton);
+            QTest::mouseClick(widget<QToolButton>(d, "btnFromDb"), Qt::LeftButton);
             messagesAfterDbButton = int(m_prompts.messages().size());
-            QTest::mouseClick(d->labelFromDb, Qt::LeftButton);
+            QTest::mouseClick(widget<QLabel>(d, "labelFromDb"), Qt::LeftButton);
             messagesAfterDbLabel = int(m_prompts.messages().size());
-            QTest::mouseClick(d->btnReverse, Qt::LeftButton);
+            QTest::mouseClick(widget<QToolButton>(d, "btnReverse"), Qt::LeftButton);
             helpPage = m_prompts.openedTargets().value(0);
             m_prompts.fileAnswers << QStringList{path};
-            QTest::mouseClick(d->btnFile, Qt::LeftButton);
-            QTest::mouseClick(d->btnClose, Qt::LeftButton);
+            QTest::mouseClick(widget<QToolButton>(d, "btnFile"), Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(d, "btnClose"), Qt::LeftButton);
             closed = !d->isVisible();
         });
         if (auto *a = w->findChild<QAction *>(opener))

@@ -39,10 +39,10 @@ const QString kModuleMessage = QStringLiteral("系统增加了读取pdm数据字
 void seedCatalog(const QStringList &statements)
 {
     QVERIFY(startup::prepareProgramFolder());
-    QString err;
     {
-        QSqlDatabase db = catalog::openConnection("seed", &err);
-        QVERIFY2(db.isOpen(), qPrintable(err));
+        const Result<QSqlDatabase> opened = catalog::openConnection("seed");
+        QSqlDatabase db = opened.value_or(QSqlDatabase());
+        QVERIFY2(db.isOpen(), qPrintable(opened.error()));
         upgradeSchema(db);
         for (const QString &s : statements) {
             QSqlQuery q(db);

@@ -149,9 +149,9 @@ private slots:
         const QString path = m_dir + QStringLiteral("/catalog.mdb");
         QVERIFY(QFile::copy(testenv::buildBinDir() + QStringLiteral("/db1.txt"), path));
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        QString err;
-        m_db = catalog::openConnectionTo(path, QStringLiteral("pages"), &err);
-        QVERIFY2(m_db.isOpen(), qPrintable(err));
+        const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, QStringLiteral("pages"));
+        m_db = opened.value_or(QSqlDatabase());
+        QVERIFY2(m_db.isOpen(), qPrintable(opened.error()));
         QVERIFY(upgradeSchema(m_db));
 
         exec(QStringLiteral("INSERT INTO PROJECT_INFO (PROJECT_ID,PROJECT_NAME,PROJECT_MEMO) VALUES (1,'核心项目','项目备注')"));

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,6 +56,18 @@ int modelRows(const QString &table, const QString &modelId)
 }
 
 
+// Puts text into an edit as an input method commits it: typed keys carry
+// Latin-1 only, and names and memos are often Chinese.
+void commitText(QWidget *edit, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(edit, &event);
+}
+
+// Selects the whole text of the focused edit, as Ctrl+A does.
+void selectAll(QWidget *edit) { QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); }
+
 QStringList selectedRows(const QTreeWidget &list)
 {
     QStringList out;
@@ -91,15 +104,26 @@ private slots:
 
     void newIdsFollowTheLargest()
     {
+        // Every failure's words are kept, so that none goes unnoticed.
         QString error;
-        QCOMPARE(insertProject(catalog::db(), "first", "", &error), QString("1"));
-        QCOMPARE(insertProject(catalog::db(), "second", "", &error), QString("2"));
+        const auto added = [&error](const QString &name) {
+            const Result<QString> id = insertProject(catalog::db(), name, "");
+            error += id.error();
+            return id.value_or(QString());
+        };
+        const auto deleted = [&error](const QString &id) {
+            const Result<void> done = deleteProject(catalog::db(), id);
+            error += done.error();
+            return done.has_value();
+        };
+        QCOMPARE(added("first"), QString("1"));
+        QCOMPARE(added("second"), QString("2"));
         QVERIFY(exec("INSERT INTO PROJECT_INFO (PROJECT_ID,PROJECT_NAME) VALUES (7,'seven')"));
-        QCOMPARE(insertProject(catalog::db(), "eighth", "", &error), QString("8"));
-        QVERIFY(deleteProject(catalog::db(), "8", &error));
-        QCOMPARE(insertProject(catalog::db(), "again", "", &error), QString("8"));
-        QVERIFY(deleteProject(catalog::db(), "1", &error));
-        QCOMPARE(insertProject(catalog::db(), "after a gap", "", &error), QString("9"));
+        QCOMPARE(added("eighth"), QString("8"));
+        QVERIFY(deleted("8"));
+        QCOMPARE(added("again"), QString("8"));
+        QVERIFY(deleted("1"));
+        QCOMPARE(added("after a gap"), QString("9"));
         QCOMPARE(error, QString());
         QCOMPARE(loadProject(catalog::db(), "8").name, QString("again"));
     }
@@ -123,9 +147,9 @@ private slots:
         QFETCH(QString, memo);
         QFETCH(QVariant, storedName);
         QFETCH(QVariant, storedMemo);
-        QString error;
-        const QString id = insertProject(catalog::db(), name, memo, &error);
-        QCOMPARE(error, QString());
+        const Result<QString> inserted = insertProject(catalog::db(), name, memo);
+        QCOMPARE(inserted.error(), QString());
+        const QString id = inserted.value_or(QString());
         QSqlQuery q(catalog::db());
         QVERIFY(q.exec("SELECT PROJECT_NAME, PROJECT_MEMO FROM PROJECT_INFO WHERE PROJECT_ID=" + id));
         QVERIFY(q.next());
@@ -138,8 +162,7 @@ private slots:
     void updateKeepsTheId()
     {
         QVERIFY(addProjectWithModel(3, "M3"));
-        QString error;
-        QVERIFY(updateProject(catalog::db(), "3", "Renamed 'x'", "new memo", &error));
+        QVERIFY(updateProject(catalog::db(), "3", "Renamed 'x'", "new memo"));
         const ProjectRow row = loadProject(catalog::db(), "3");
         QCOMPARE(row.id, QString("3"));
         QCOMPARE(row.name, QString("Renamed 'x'"));
@@ -158,8 +181,8 @@ private slots:
         // Rows of a model id no project holds belong to nobody and stay.
         QVERIFY(exec("INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME) VALUES ('LOOSE','T1')"));
 
-        QString error;
-        QVERIFY2(deleteProject(catalog::db(), "1", &error), qPrintable(error));
+        const Result<void> deleted = deleteProject(catalog::db(), "1");
+        QVERIFY2(deleted, qPrintable(deleted.error()));
         for (const QString &table : kModelTables) {
             QCOMPARE(modelRows(table, "MA"), 0);
             QCOMPARE(modelRows(table, "MB"), 0);
@@ -179,15 +202,16 @@ private slots:
         QVERIFY(addProjectWithModel(1, "MA"));
         // The diagram step fails: the columns and tables removed before it come back.
         QVERIFY(exec("DROP TABLE PDM_PHYSICALDIAGRAMS"));
-        QString error;
-        QVERIFY(!deleteProject(catalog::db(), "1", &error));
+        const Result<void> deleted = deleteProject(catalog::db(), "1");
+        const QString error = deleted.error();
+        QVERIFY(!deleted);
         QVERIFY2(error.contains("PDM_PHYSICALDIAGRAMS"), qPrintable(error));
         QCOMPARE(modelRows("TABLE_FIELDS", "MA"), 3);
         QCOMPARE(modelRows("TABLE_INFO", "MA"), 2);
         QCOMPARE(modelRows("PDM_PDIAGRAMS_TABLE", "MA"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECT_INFO"), 1);
         // The connection is usable afterwards (no transaction left open).
-        QCOMPARE(insertProject(catalog::db(), "next", "", &error), QString("2"));
+        QCOMPARE(insertProject(catalog::db(), "next", "").value_or(QString()), QString("2"));
     }
 
     // ---- the project dialog
@@ -209,7 +233,7 @@ private slots:
         TfrmProject dlg('A', QString(), QString(), QString());
         dlg.show();
         // Typed keys are Latin-1 only; the Chinese name is put in as an input method would.
-        dlg.findChild<QLineEdit *>("editProjectName")->insert("新项目");
+        commitText(dlg.findChild<QLineEdit *>("editProjectName"), "新项目");
         QTest::keyClicks(dlg.findChild<QPlainTextEdit *>("editProjectMemo"), "memo");
         QTest::mouseClick(dlg.findChild<QPushButton *>("Cmd_OK"), Qt::LeftButton);
         QCOMPARE(m_prompts.messages(), QStringList{});
@@ -253,7 +277,7 @@ private slots:
         QTest::keyClicks(name, QString(205, QLatin1Char('n')));
         QCOMPARE(name->text().size(), 200);
         auto *memo = dlg.findChild<QPlainTextEdit *>("editProjectMemo");
-        memo->setPlainText(QString(2100, QChar(0x5B57)));
+        commitText(memo, QString(2100, QChar(0x5B57)));
         QCOMPARE(memo->toPlainText().size(), 2000);
     }
 
@@ -266,7 +290,8 @@ private slots:
             auto *name = dlg->findChild<QLineEdit *>("editProjectName");
             shownName = name->text();
             shownMemo = dlg->findChild<QPlainTextEdit *>("editProjectMemo")->toPlainText();
-            name->setText("新名");
+            selectAll(name);
+            commitText(name, "新名");
             QTest::mouseClick(dlg->findChild<QPushButton *>("Cmd_OK"), Qt::LeftButton);
         });
         QVERIFY(TfrmProject::run(nullptr, 'M', "3"));

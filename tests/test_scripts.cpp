@@ -73,9 +73,9 @@ private slots:
         QFile::remove(path);
         QVERIFY(QFile::copy(testenv::buildBinDir() + "/db1.txt", path));
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        QString err;
-        m_db = catalog::openConnectionTo(path, "scripts", &err);
-        QVERIFY2(m_db.isOpen(), qPrintable(err));
+        const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, "scripts");
+        m_db = opened.value_or(QSqlDatabase());
+        QVERIFY2(m_db.isOpen(), qPrintable(opened.error()));
         QVERIFY(upgradeSchema(m_db));
 
         // Inserted out of order: the scripts follow FIELD_ORDER.

@@ -77,9 +77,9 @@ private slots:
         const QString path = testenv::root() + QStringLiteral("/search.mdb");
         QVERIFY(QFile::copy(testenv::buildBinDir() + QStringLiteral("/db1.txt"), path));
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        QString err;
-        m_db = catalog::openConnectionTo(path, QStringLiteral("search"), &err);
-        QVERIFY2(m_db.isOpen(), qPrintable(err));
+        const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, QStringLiteral("search"));
+        m_db = opened.value_or(QSqlDatabase());
+        QVERIFY2(m_db.isOpen(), qPrintable(opened.error()));
         QVERIFY(upgradeSchema(m_db));
         QVERIFY(fillFixture());
     }
@@ -137,10 +137,10 @@ private slots:
         QFETCH(QString, scopeId);
         QFETCH(QStringList, expected);
 
-        QString error;
-        const QList<SearchRow> rows =
-            runSearch(m_db, text, columns, SearchScope{SearchScope::Kind(scopeKind), scopeId}, &error);
-        QCOMPARE(error, QString());
+        const Result<QList<SearchRow>> found =
+            runSearch(m_db, text, columns, SearchScope{SearchScope::Kind(scopeKind), scopeId});
+        QCOMPARE(found.error(), QString());
+        const QList<SearchRow> rows = found.value_or({});
         QStringList names;
         for (const SearchRow &r : rows)
             names << r.tableName;
@@ -153,7 +153,7 @@ private slots:
 
     void rowsNameTheirProjectAndModelFile()
     {
-        const QList<SearchRow> rows = runSearch(m_db, "CUSTOMER", false, {});
+        const QList<SearchRow> rows = runSearch(m_db, "CUSTOMER", false, {}).value_or({});
         QCOMPARE(rows.size(), 2);
         for (const SearchRow &r : rows) {
             if (r.modelId == "M1") {
@@ -179,10 +179,11 @@ private slots:
     void blankTermFindsNothing()
     {
         QFETCH(QString, text);
-        QString error;
-        QVERIFY(runSearch(m_db, text, false, {}, &error).isEmpty());
-        QVERIFY(runSearch(m_db, text, true, {}, &error).isEmpty());
-        QCOMPARE(error, QString());
+        const Result<QList<SearchRow>> byTable = runSearch(m_db, text, false, {});
+        const Result<QList<SearchRow>> byColumn = runSearch(m_db, text, true, {});
+        QVERIFY(byTable.value_or({}).isEmpty());
+        QVERIFY(byColumn.value_or({}).isEmpty());
+        QCOMPARE(byTable.error() + byColumn.error(), QString());
         QCOMPARE(searchTerm(text), QString());
     }
 
@@ -192,11 +193,12 @@ private slots:
         QVERIFY(QFile::copy(testenv::buildBinDir() + QStringLiteral("/db1.txt"), path));
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         {
-            QSqlDatabase db = catalog::openConnectionTo(path, QStringLiteral("broken"));
+            QSqlDatabase db = catalog::openConnectionTo(path, QStringLiteral("broken")).value_or(QSqlDatabase());
             QVERIFY(db.isOpen());
             QVERIFY(testenv::execSql(db, "ALTER TABLE TABLE_FIELDS RENAME COLUMN FILED_MEMO TO OTHER_MEMO"));
-            QString error;
-            QVERIFY(runSearch(db, "X", true, {}, &error).isEmpty());
+            const Result<QList<SearchRow>> found = runSearch(db, "X", true, {});
+            const QString error = found.error();
+            QVERIFY(found.value_or({}).isEmpty());
             QVERIFY2(error.contains("FILED_MEMO"), qPrintable(error));
         }
         catalog::closeConnection(QStringLiteral("broken"));

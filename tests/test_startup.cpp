@@ -223,7 +223,7 @@ private slots:
         const QString cat = apppaths::catalogPath();
         QVERIFY(startup::createCatalogFromTemplate(apppaths::templatePath(), cat));
         {
-            QSqlDatabase other = catalog::openConnection("other");
+            QSqlDatabase other = catalog::openConnection("other").value_or(QSqlDatabase());
             QVERIFY(testenv::execSql(other, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'theirs')"));
         }
         catalog::closeConnection("other");
@@ -252,7 +252,7 @@ private slots:
         }
         const QString cat = apppaths::catalogPath();
         {
-            QSqlDatabase other = catalog::openConnection("other");
+            QSqlDatabase other = catalog::openConnection("other").value_or(QSqlDatabase());
             QVERIFY(testenv::execSql(other, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'before')"));
             QVERIFY(testenv::execSql(other, "BEGIN IMMEDIATE"));
             QVERIFY(testenv::execSql(other, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (2, 'during')"));
