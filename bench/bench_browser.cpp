@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     }
     startup::ensureWorkFolder();
     QSqlDatabase db = catalog::db();
-    const qint64 columns = queryScalar(db, QStringLiteral("SELECT count(*) FROM TABLE_FIELDS")).toLongLong();
+    const qint64 columns = catalog::TableRepository(db).allColumnCount();
     std::printf("catalog: %s, %lld columns, %d runs each, medians\n", qPrintable(apppaths::catalogPath()), columns, runs);
 
     Tfrmmain w;

@@ -406,6 +406,11 @@ int TableRepository::columnCount(const QString &modelId, const QString &tableNam
         .toInt();
 }
 
+qint64 TableRepository::allColumnCount() const
+{
+    return queryScalar(m_db, QStringLiteral("SELECT count(*) FROM TABLE_FIELDS")).toLongLong();
+}
+
 // ---- data sources ------------------------------------------------------------------------
 
 QStringList DataSourceRepository::names() const

@@ -94,6 +94,8 @@ public:
     };
     QList<DBFieldInfo> columns(const QString &modelId, const QString &tableName, ColumnOrder order) const;
     int columnCount(const QString &modelId, const QString &tableName) const;
+    // Column rows of the whole catalog.
+    qint64 allColumnCount() const;
 
 private:
     QSqlDatabase m_db;
