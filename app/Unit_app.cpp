@@ -133,6 +133,13 @@ bool prepareProgramFolder(bool recordRunTimes)
     return true;
 }
 
+void tellSchemaUpgrade(const SchemaUpgrade &upgrade)
+{
+    if (upgrade.diagramTablesAdded)
+        appMessageBox(QStringLiteral("系统增加了读取pdm数据字典的模块分支功能。请刷新您导入的每一个pdm文件即可看到字典的模块分支!"),
+                      msgbox::IconInformation);
+}
+
 bool ensureWorkFolder() { return apppaths::isPrivateFolder(apppaths::workDir()); }
 
 void emptyWorkFolder()

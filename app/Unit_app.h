@@ -1,5 +1,7 @@
 #pragma once
 // Start-up and shutdown steps of the main program that need no window.
+#include "catalog/PubAccess.h"
+
 #include <QString>
 
 namespace startup {
@@ -21,6 +23,10 @@ bool prepareProgramFolder(bool recordRunTimes = true);
 // Makes the catalog file from the template; never replaces an existing
 // catalog (another program may have made it a moment ago). False on failure.
 bool createCatalogFromTemplate(const QString &templatePath, const QString &catalogPath);
+
+// Tells the user what an upgrade of the catalog means for them: once, on the
+// run that added the diagram tables, that imported models must be refreshed.
+void tellSchemaUpgrade(const SchemaUpgrade &upgrade);
 
 // The work folder exists and is private to the user; false when it cannot be made so.
 bool ensureWorkFolder();

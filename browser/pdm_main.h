@@ -7,6 +7,7 @@
 
 #include "browser/pagecommands.h"
 #include "browser/projecttree.h"
+#include "catalog/PubAccess.h"
 #include "import/pdmimport.h"
 
 class PageTabs;
@@ -108,6 +109,7 @@ private:
         bool loaded = false; // false when the catalog could not be opened
         QStringList sources;
         QList<ProjectNodeData> tree;
+        SchemaUpgrade upgrade;
     };
     static InitialLoad FormInitLoad(JobSession &session);
     bool FormCloseQuery();

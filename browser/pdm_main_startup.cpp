@@ -60,6 +60,7 @@ void Tfrmmain::FormActivate()
     if (!load)
         appMessageBox(load.error(), msgbox::IconInformation);
     else if (load->loaded) {
+        startup::tellSchemaUpgrade(load->upgrade);
         fillDbSrcCombo(load->sources);
         m_searchBar->movePanelSearchBar();
         m_projectTree->applyProjectTree(load->tree);
@@ -79,7 +80,7 @@ Tfrmmain::InitialLoad Tfrmmain::FormInitLoad(JobSession &session)
     InitialLoad load;
     if (!session.catalog.isOpen())
         return load;
-    upgradeSchema(session.catalog);
+    load.upgrade = upgradeSchema(session.catalog);
     const catalog::CatalogReader reader(session.catalog);
     load.sources = loadDataSourceNames(reader);
     load.tree = loadProjectTree(reader);

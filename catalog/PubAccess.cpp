@@ -231,26 +231,28 @@ bool upgradeSteps(const QSqlDatabase &db, bool *linkTableAdded)
 
 } // namespace
 
-bool upgradeSchema(const QSqlDatabase &db)
+SchemaUpgrade upgradeSchema(const QSqlDatabase &db)
 {
+    SchemaUpgrade upgrade;
     if (!db.isOpen())
-        return false;
-    if (!upgradeNeeded(db))
-        return true;
+        return upgrade;
+    if (!upgradeNeeded(db)) {
+        upgrade.complete = true;
+        return upgrade;
+    }
     // Another program may upgrade the same catalog at the same moment: the steps
     // run under the write lock, each one deciding on what it finds then. The
     // steps done before a failing one are kept, as if each stood alone.
     catalog::Transaction t(db);
     if (!t.isActive())
-        return false;
+        return upgrade;
     bool linkTableAdded = false;
     const bool ok = upgradeSteps(db, &linkTableAdded);
     if (!t.commit())
-        return false;
-    if (linkTableAdded)
-        appMessageBox(QStringLiteral("系统增加了读取pdm数据字典的模块分支功能。请刷新您导入的每一个pdm文件即可看到字典的模块分支!"),
-                      msgbox::IconInformation);
-    return ok;
+        return upgrade;
+    upgrade.complete = ok;
+    upgrade.diagramTablesAdded = linkTableAdded;
+    return upgrade;
 }
 
 bool compactCatalog(const QString &catalogPath)

@@ -29,10 +29,13 @@ int getColumnType(const QSqlDatabase &db, const QString &table, const QString &c
 [[nodiscard]] Result<void> alterColumn(const QSqlDatabase &db, const QString &table, const QString &column,
                                        const QString &type);
 
-// Brings an older catalog up to date. The first failing step ends the upgrade
-// silently; returns false in that case. Tells the user once, on the run that
-// adds the diagram-table link table, that models must be refreshed.
-bool upgradeSchema(const QSqlDatabase &db);
+// What an upgrade of the catalog's schema did.
+struct SchemaUpgrade {
+    bool complete = false;           // every step is done (the first failing step ends the upgrade)
+    bool diagramTablesAdded = false; // this run added the diagram-table link table: models must be refreshed
+};
+// Brings an older catalog up to date; shows nothing (see startup::tellSchemaUpgrade).
+[[nodiscard]] SchemaUpgrade upgradeSchema(const QSqlDatabase &db);
 
 // Compacts the catalog file in place at exit. Safe while other programs use the
 // same catalog: when one of them holds a lock the compaction is skipped (false);

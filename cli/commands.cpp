@@ -127,7 +127,7 @@ bool openCatalogForCli(QTextStream &err)
         err << opened.error() << Qt::endl;
         return false;
     }
-    upgradeSchema(catalog::db());
+    startup::tellSchemaUpgrade(upgradeSchema(catalog::db()));
     return true;
 }
 

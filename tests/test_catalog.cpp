@@ -1,5 +1,6 @@
 #include "testenv.h"
 
+#include "app/Unit_app.h"
 #include "catalog/catalogstore.h"
 
 #include "catalog/PubAccess.h"
@@ -86,7 +87,9 @@ private slots:
         QSqlDatabase db = freshCatalog();
         QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_FIELDS (PDM_ID, TABLE_NAME, FIELD_NAME, FILED_DESC, FIELD_ORDER) "
                          "VALUES ('LOCAL_1','T','C','0012 说明',1)"));
-        QVERIFY(upgradeSchema(db));
+        const SchemaUpgrade upgrade = upgradeSchema(db);
+        startup::tellSchemaUpgrade(upgrade); // as the program does once the upgrade has ended
+        QVERIFY(upgrade.complete);
         for (const char *t : {"DB_SRC", "PDM_PHYSICALDIAGRAMS", "PDM_PDIAGRAMS_TABLE"})
             QVERIFY2(tableExists(db, QString::fromLatin1(t)), t);
         QVERIFY(hasColumn(db, "PDM_INFO", "DB_TYPE"));
@@ -110,7 +113,7 @@ private slots:
 
         // A current catalog is left untouched and nothing more is said.
         const QString before = schemaText(db);
-        QVERIFY(upgradeSchema(db));
+        QVERIFY(upgradeSchema(db).complete);
         QCOMPARE(schemaText(db), before);
         QCOMPARE(m_prompts.messages().size(), 1);
     }
@@ -150,7 +153,9 @@ private slots:
         QSqlDatabase db = freshCatalog();
         for (const QString &sql : prepare)
             QVERIFY(testenv::execSql(db, sql));
-        QCOMPARE(upgradeSchema(db), complete);
+        const SchemaUpgrade upgrade = upgradeSchema(db);
+        startup::tellSchemaUpgrade(upgrade);
+        QCOMPARE(upgrade.complete, complete);
         QCOMPARE(hasColumn(db, "PDM_INFO", "DB_TYPE"), hasDbType);
         QCOMPARE(hasColumn(db, "TABLE_FIELDS", "INT_COUNT"), hasIntCount);
         QCOMPARE(hasColumn(db, "TABLE_FIELDS", "DECIMAL_COUNT"), hasDecimalCount);
@@ -225,7 +230,7 @@ private slots:
         QString path;
         {
             QSqlDatabase db = freshCatalog(&path);
-            QVERIFY(upgradeSchema(db));
+            QVERIFY(upgradeSchema(db).complete);
             QSqlQuery q(db);
             QVERIFY(q.prepare("INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_MEMO) VALUES (?, ?, ?)"));
             for (int i = 0; i < 2000; ++i) {

@@ -42,7 +42,8 @@ QSqlDatabase seedScriptCatalog()
     if (!startup::prepareProgramFolder())
         qWarning("program folder not ready");
     QSqlDatabase db = catalog::openConnection("seed").value_or(QSqlDatabase());
-    upgradeSchema(db);
+    if (!upgradeSchema(db).complete)
+        qWarning("catalog not upgraded");
     QSqlQuery q(db);
     const auto run = [&q](const QString &sql, const QVariantList &binds) {
         q.prepare(sql);

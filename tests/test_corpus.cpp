@@ -150,7 +150,7 @@ private slots:
         testenv::resetProgramDir();
         QVERIFY(startup::prepareProgramFolder());
         QVERIFY(catalog::openCatalog());
-        QVERIFY(upgradeSchema(catalog::db()));
+        QVERIFY(upgradeSchema(catalog::db()).complete);
         QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'corpus')");
     }
     void cleanupTestCase() { catalog::closeCatalog(); }

@@ -242,7 +242,7 @@ private slots:
         testenv::resetProgramDir();
         QVERIFY(startup::prepareProgramFolder());
         QVERIFY(catalog::openCatalog());
-        QVERIFY(upgradeSchema(catalog::db()));
+        QVERIFY(upgradeSchema(catalog::db()).complete);
         m_dir = testenv::root() + "/models";
         QDir().mkpath(m_dir);
     }

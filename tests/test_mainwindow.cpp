@@ -43,7 +43,7 @@ void seedCatalog(const QStringList &statements)
         const Result<QSqlDatabase> opened = catalog::openConnection("seed");
         QSqlDatabase db = opened.value_or(QSqlDatabase());
         QVERIFY2(db.isOpen(), qPrintable(opened.error()));
-        upgradeSchema(db);
+        QVERIFY(upgradeSchema(db).complete);
         for (const QString &s : statements) {
             QSqlQuery q(db);
             QVERIFY2(q.exec(s), qPrintable(s));

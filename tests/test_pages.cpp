@@ -152,7 +152,7 @@ private slots:
         const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, QStringLiteral("pages"));
         m_db = opened.value_or(QSqlDatabase());
         QVERIFY2(m_db.isOpen(), qPrintable(opened.error()));
-        QVERIFY(upgradeSchema(m_db));
+        QVERIFY(upgradeSchema(m_db).complete);
 
         exec(QStringLiteral("INSERT INTO PROJECT_INFO (PROJECT_ID,PROJECT_NAME,PROJECT_MEMO) VALUES (1,'核心项目','项目备注')"));
         exec(QStringLiteral("INSERT INTO PROJECT_INFO (PROJECT_ID,PROJECT_NAME,PROJECT_MEMO) VALUES (2,'其他项目',NULL)"));

@@ -91,7 +91,7 @@ private slots:
         testenv::resetProgramDir();
         QVERIFY(startup::prepareProgramFolder());
         QVERIFY(catalog::openCatalog());
-        QVERIFY(upgradeSchema(catalog::db()));
+        QVERIFY(upgradeSchema(catalog::db()).complete);
         m_prompts.shown.clear();
     }
     void cleanup()

@@ -76,7 +76,7 @@ private slots:
         const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, "scripts");
         m_db = opened.value_or(QSqlDatabase());
         QVERIFY2(m_db.isOpen(), qPrintable(opened.error()));
-        QVERIFY(upgradeSchema(m_db));
+        QVERIFY(upgradeSchema(m_db).complete);
 
         // Inserted out of order: the scripts follow FIELD_ORDER.
         column("M1", "T1", 2, "NAME", QStringLiteral("名称"), "VARCHAR2(50)", "0", "0");

@@ -78,7 +78,7 @@ class TestScriptWindows : public QObject {
     {
         QVERIFY(startup::prepareProgramFolder());
         QVERIFY(catalog::openCatalog());
-        QVERIFY(upgradeSchema(catalog::db()));
+        QVERIFY(upgradeSchema(catalog::db()).complete);
         seed();
         m_prompts.shown.clear();
     }

@@ -80,7 +80,7 @@ private slots:
         const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, QStringLiteral("search"));
         m_db = opened.value_or(QSqlDatabase());
         QVERIFY2(m_db.isOpen(), qPrintable(opened.error()));
-        QVERIFY(upgradeSchema(m_db));
+        QVERIFY(upgradeSchema(m_db).complete);
         QVERIFY(fillFixture());
     }
     void cleanupTestCase()

@@ -49,7 +49,7 @@ private slots:
         QVERIFY(m_prompts.messages().isEmpty());
         // Opened and upgraded, it is the current, empty catalog.
         QVERIFY(catalog::openCatalog());
-        QVERIFY(upgradeSchema(catalog::db()));
+        QVERIFY(upgradeSchema(catalog::db()).complete);
         QVERIFY(tableExists(catalog::db(), "PDM_PDIAGRAMS_TABLE"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PROJECT_INFO"), QStringLiteral("0"));
         catalog::closeCatalog();
@@ -239,7 +239,7 @@ private slots:
     {
         QVERIFY(startup::prepareProgramFolder());
         QVERIFY(catalog::openCatalog());
-        QVERIFY(upgradeSchema(catalog::db()));
+        QVERIFY(upgradeSchema(catalog::db()).complete);
         {
             QSqlQuery q(catalog::db());
             QVERIFY(q.prepare("INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_MEMO) VALUES ('GONE', ?, ?)"));
