@@ -2,6 +2,7 @@
 
 #include "catalog/catalogstore.h"
 #include "testmodal.h"
+#include "testwindow.h"
 
 #include "app/Unit_app.h"
 #include "browser/Unit_TableFind.h"
@@ -321,6 +322,38 @@ private slots:
         QCOMPARE(m_prompts.shown.first().flags & msgbox::OkCancel, unsigned(msgbox::OkCancel));
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECT_INFO"), deleted ? 0 : 1);
         QCOMPARE(modelRows("TABLE_FIELDS", "M3"), deleted ? 0 : 3);
+    }
+
+    // The same dialog reached as a user reaches it: the project's node clicked
+    // in the main window's tree, then its menu entry.
+    void projectMenuEntriesEditAndDelete()
+    {
+        QVERIFY(addProjectWithModel(3, "M3"));
+        QVERIFY(updateProject(catalog::db(), "3", "旧名", "旧备注"));
+        catalog::closeCatalog();
+        auto w = openMainWindow();
+        MainControls ui(w.get());
+        m_prompts.shown.clear();
+        clickItem(ui.Rtreegrps, treeNode(ui.Rtreegrps, "3"));
+        QString shownName;
+        onModal<TfrmProject>([&](TfrmProject *dlg) {
+            auto *name = dlg->findChild<QLineEdit *>("editProjectName");
+            shownName = name->text();
+            selectAll(name);
+            commitText(name, "新名");
+            QTest::mouseClick(dlg->findChild<QPushButton *>("Cmd_OK"), Qt::LeftButton);
+        });
+        action(w.get(), "np_mod")->trigger();
+        QCOMPARE(shownName, QString("旧名"));
+        QCOMPARE(loadProject(catalog::db(), "3").name, QString("新名"));
+        QCOMPARE(treeNode(ui.Rtreegrps, "3")->text(0), QString("新名"));
+
+        m_prompts.messageAnswers = {msgbox::IdOk};
+        action(w.get(), "np_del")->trigger();
+        QCOMPARE(m_prompts.messages(), QStringList{kConfirmDelete + QStringLiteral("\n新名")});
+        QCOMPARE(count("SELECT COUNT(*) FROM PROJECT_INFO"), 0);
+        QCOMPARE(modelRows("TABLE_FIELDS", "M3"), 0);
+        QCOMPARE(ui.Rtreegrps->topLevelItemCount(), 0);
     }
 
     void modifyOrDeleteNeedAProject_data()
