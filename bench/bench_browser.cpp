@@ -91,9 +91,8 @@ int main(int argc, char **argv)
     row("column search, some hits", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("COL_007_AMOUNT"), true, {}).value_or({}).size()); }), 300);
     std::printf("  (%d tables found)\n", hits);
     QTemporaryDir out;
-    QString error;
     row("export of one model (html)", medianMs(runs, [&] {
-            exportModelDocument(catalog::CatalogReader(db), model, QStringLiteral("bench"), out.path() + QStringLiteral("/m.html"), ctx, &error);
+            (void)exportModelDocument(catalog::CatalogReader(db), model, QStringLiteral("bench"), out.path() + QStringLiteral("/m.html"), ctx);
         }), 1000);
     db = QSqlDatabase();
     catalog::closeCatalog();

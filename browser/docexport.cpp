@@ -40,15 +40,13 @@ QString buildModelDocument(const ModelSummaryData &summary, const QList<TableWit
     return s;
 }
 
-bool exportModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
-                         const QString &targetPath, const PageContext &ctx, QString *error)
+Result<void> exportModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
+                                 const QString &targetPath, const PageContext &ctx)
 {
     const QByteArray bytes = encodePage(buildModelDocument(reader, modelId, title, ctx));
     QSaveFile file(targetPath);
     auto fail = [&](const QString &reason) {
-        if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(targetPath), reason);
-        return false;
+        return ResultError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(targetPath), reason));
     };
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
@@ -59,7 +57,7 @@ bool exportModelDocument(const catalog::CatalogReader &reader, const QString &mo
     }
     if (!file.commit())
         return fail(file.errorString());
-    return true;
+    return {};
 }
 
 QStringList wikiTableLines(const QList<DBFieldInfo> &columns)
@@ -98,7 +96,7 @@ QString buildWikiTable(const QList<DBFieldInfo> &columns)
     return s;
 }
 
-bool writeWikiTable(const QList<DBFieldInfo> &columns, const QString &path, QString *error)
+Result<void> writeWikiTable(const QList<DBFieldInfo> &columns, const QString &path)
 {
-    return saveLines(path, wikiTableLines(columns), error);
+    return saveLines(path, wikiTableLines(columns));
 }

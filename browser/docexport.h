@@ -5,6 +5,7 @@
 #include "browser/pages.h"
 #include "browser/tablepage.h"
 #include "catalog/records.h"
+#include "common/result.h"
 
 #include <QList>
 #include <QString>
@@ -28,10 +29,10 @@ QString buildModelDocument(const ModelSummaryData &summary, const QList<TableWit
 QString buildModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
                            const PageContext &ctx);
 // Writes the export document of model modelId whole into targetPath (".html" or
-// ".doc": the same bytes). False with the reason in *error when the file could
-// not be written; an existing file then keeps its old content.
-bool exportModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
-                         const QString &targetPath, const PageContext &ctx, QString *error = nullptr);
+// ".doc": the same bytes). The reason when the file could not be written; an
+// existing file then keeps its old content.
+[[nodiscard]] Result<void> exportModelDocument(const catalog::CatalogReader &reader, const QString &modelId,
+                                               const QString &title, const QString &targetPath, const PageContext &ctx);
 
 // Lines of the wiki table of a table's columns, key columns first (a memo of
 // several lines keeps its line breaks inside its line).
@@ -39,4 +40,4 @@ QStringList wikiTableLines(const QList<DBFieldInfo> &columns);
 // The wiki text: every line ended by CR LF.
 QString buildWikiTable(const QList<DBFieldInfo> &columns);
 // Writes the wiki text whole into path, in the pages' code page.
-bool writeWikiTable(const QList<DBFieldInfo> &columns, const QString &path, QString *error = nullptr);
+[[nodiscard]] Result<void> writeWikiTable(const QList<DBFieldInfo> &columns, const QString &path);

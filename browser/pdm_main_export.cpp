@@ -20,10 +20,7 @@ Result<void> exportJob(JobSession &session, const QString &modelId, const QStrin
     if (!session.catalog.isOpen())
         return resultOk();
     PageContext pc;
-    QString error;
-    if (!exportModelDocument(catalog::CatalogReader(session.catalog), modelId, title, file, pc, &error))
-        return ResultError(error);
-    return resultOk();
+    return exportModelDocument(catalog::CatalogReader(session.catalog), modelId, title, file, pc);
 }
 } // namespace
 
@@ -58,9 +55,9 @@ void Tfrmmain::exportModel(const QString &modelId, const QString &extension)
 void Tfrmmain::exportWikiTable(const QString &modelId, const QString &tableName)
 {
     const QString path = apppaths::programFile(QStringLiteral("wiki.txt"));
-    QString error;
-    if (!writeWikiTable(keysFirstColumns(catalog::CatalogReader(catalog::db()), modelId, tableName), path, &error)) {
-        appMessageBox(error, msgbox::IconInformation);
+    const Result<void> written = writeWikiTable(keysFirstColumns(catalog::CatalogReader(catalog::db()), modelId, tableName), path);
+    if (!written) {
+        appMessageBox(written.error(), msgbox::IconInformation);
         return;
     }
     shellOpen(path);

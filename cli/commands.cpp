@@ -370,8 +370,7 @@ int cmdExport(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
     const QString title = info->file;
-    QString error;
-    bool ok = true;
+    Result<void> written;
     if (kind == QLatin1String("wiki")) {
         const QString table = o.value("--table");
         if (!catalog::TableRepository(catalog::db()).table(model, table)) {
@@ -381,17 +380,17 @@ int cmdExport(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         const QList<DBFieldInfo> columns = keysFirstColumns(catalog::CatalogReader(catalog::db()), model, table);
         if (o.contains("--out"))
-            ok = writeWikiTable(columns, o.value("--out"), &error);
+            written = writeWikiTable(columns, o.value("--out"));
         else
             out << buildWikiTable(columns);
     } else {
         PageContext ctx;
-        ok = exportModelDocument(catalog::CatalogReader(catalog::db()), model, title, o.value("--out"), ctx, &error);
+        written = exportModelDocument(catalog::CatalogReader(catalog::db()), model, title, o.value("--out"), ctx);
     }
     out.flush();
     catalog::closeCatalog();
-    if (!ok) {
-        err << "tabulorix-cli: " << error << Qt::endl;
+    if (!written) {
+        err << "tabulorix-cli: " << written.error() << Qt::endl;
         return 1;
     }
     return 0;
@@ -507,9 +506,9 @@ int cmdSql(const QStringList &args, QTextStream &out, QTextStream &err)
     if (code != 0)
         return code;
     if (o.contains("--out")) {
-        QString error;
-        if (!saveScript(o.value("--out"), lines, &error)) {
-            err << "tabulorix-cli: " << error << Qt::endl;
+        const Result<void> saved = saveScript(o.value("--out"), lines);
+        if (!saved) {
+            err << "tabulorix-cli: " << saved.error() << Qt::endl;
             return 1;
         }
         return 0;

@@ -244,15 +244,11 @@ QString urlEncode(const QString &text)
     return s;
 }
 
-bool saveLines(const QString &fileName, const QStringList &lines, QString *error)
+Result<void> saveLines(const QString &fileName, const QStringList &lines)
 {
     if (lines.size() < 2)
-        return true;
-    auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
+        return {};
+    auto fail = [](const QString &reason) { return ResultError(reason); };
     QStringEncoder encoder("GB18030");
     if (!encoder.isValid())
         return fail(QStringLiteral("The GB18030 encoding is not available."));
@@ -269,7 +265,7 @@ bool saveLines(const QString &fileName, const QStringList &lines, QString *error
     }
     if (!file.commit())
         return fail(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    return true;
+    return {};
 }
 
 int toIntDefault(const QString &text, int def)

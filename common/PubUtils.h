@@ -3,6 +3,8 @@
 // escaping (HTML, URL, SQL literals), splitting and padding, paths and
 // folders, file times, message boxes and
 // handing targets to the desktop.
+#include "common/result.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -46,8 +48,8 @@ QStringList listFiles(const QString &folder);
 // Percent-encodes % + blank / ? # & = and CR line breaks; everything else unchanged.
 QString urlEncode(const QString &text);
 // With two or more lines, writes the file whole (each line + CR LF, GB18030).
-// Fewer than two lines: nothing written, true returned. On failure returns false
-// with the reason in *error, and an existing file keeps its old content.
-bool saveLines(const QString &fileName, const QStringList &lines, QString *error = nullptr);
+// Fewer than two lines: nothing written, success. On failure the reason, and
+// an existing file keeps its old content.
+[[nodiscard]] Result<void> saveLines(const QString &fileName, const QStringList &lines);
 // Trimmed text as a signed 32-bit decimal integer, else def.
 int toIntDefault(const QString &text, int def);

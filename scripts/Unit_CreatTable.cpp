@@ -87,9 +87,9 @@ void saveAs(QPlainTextEdit *script, const QString &proposedName)
     const QString path = prompter()->saveFile(QStringLiteral("另存为"), QStringLiteral("*.sql"), proposedName);
     if (path.isEmpty())
         return;
-    QString error;
-    if (!saveScript(path, text.split(QLatin1Char('\n')), &error))
-        appMessageBox(error, msgbox::IconWarning);
+    const Result<void> saved = saveScript(path, text.split(QLatin1Char('\n')));
+    if (!saved)
+        appMessageBox(saved.error(), msgbox::IconWarning);
 }
 
 } // namespace scriptwindow

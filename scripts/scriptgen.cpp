@@ -266,7 +266,7 @@ QStringList commentScript(const catalog::CatalogReader &reader, const QList<Tabl
     return lines;
 }
 
-bool saveScript(const QString &path, const QStringList &lines, QString *error)
+Result<void> saveScript(const QString &path, const QStringList &lines)
 {
-    return saveLines(path, lines, error);
+    return saveLines(path, lines);
 }

@@ -4,6 +4,7 @@
 // catalog. Model rows in, lines out; the script windows and the command line
 // both call these, so they give the same lines for the same choices.
 #include "catalog/records.h"
+#include "common/result.h"
 
 #include <QList>
 #include <QString>
@@ -93,4 +94,4 @@ QStringList commentScript(const catalog::CatalogReader &reader, const QList<Tabl
                           const AskTableName &askName);
 
 // Writes the script whole: CR LF line ends, GB18030; fewer than two lines write nothing.
-bool saveScript(const QString &path, const QStringList &lines, QString *error = nullptr);
+[[nodiscard]] Result<void> saveScript(const QString &path, const QStringList &lines);

@@ -402,9 +402,10 @@ private slots:
         QTemporaryDir out;
         const QString html = out.path() + QStringLiteral("/shop.html");
         const QString doc = out.path() + QStringLiteral("/shop.doc");
-        QString err;
-        QVERIFY2(exportModelDocument(catalog::CatalogReader(m_db), "LOCAL_1", "shop.pdm", html, context(), &err), qPrintable(err));
-        QVERIFY2(exportModelDocument(catalog::CatalogReader(m_db), "LOCAL_1", "shop.pdm", doc, context(), &err), qPrintable(err));
+        const Result<void> htmlWritten = exportModelDocument(catalog::CatalogReader(m_db), "LOCAL_1", "shop.pdm", html, context());
+        QVERIFY2(htmlWritten, qPrintable(htmlWritten.error()));
+        const Result<void> docWritten = exportModelDocument(catalog::CatalogReader(m_db), "LOCAL_1", "shop.pdm", doc, context());
+        QVERIFY2(docWritten, qPrintable(docWritten.error()));
         const QByteArray expected = gb18030(expectedPage("export_shop.txt", m_dir, {{"MEMOWIDTH", "23%"}}));
         QCOMPARE(fileBytes(html), expected);
         QCOMPARE(fileBytes(doc), expected);
@@ -413,9 +414,10 @@ private slots:
     void exportIntoAMissingFolderFails()
     {
         QTemporaryDir out;
-        QString err;
-        QVERIFY(!exportModelDocument(catalog::CatalogReader(m_db), "LOCAL_1", "shop.pdm", out.path() + QStringLiteral("/no/shop.html"), context(), &err));
-        QVERIFY(!err.isEmpty());
+        const Result<void> written = exportModelDocument(catalog::CatalogReader(m_db), "LOCAL_1", "shop.pdm",
+                                                         out.path() + QStringLiteral("/no/shop.html"), context());
+        QVERIFY(!written);
+        QVERIFY(!written.error().isEmpty());
     }
 
     void wikiTable_data()
@@ -448,8 +450,8 @@ private slots:
         COMPARE_PAGE(buildWikiTable(keysFirstColumns(catalog::CatalogReader(m_db), model, table)), expected);
         QTemporaryDir out;
         const QString path = out.path() + QStringLiteral("/wiki.txt");
-        QString err;
-        QVERIFY2(writeWikiTable(keysFirstColumns(catalog::CatalogReader(m_db), model, table), path, &err), qPrintable(err));
+        const Result<void> written = writeWikiTable(keysFirstColumns(catalog::CatalogReader(m_db), model, table), path);
+        QVERIFY2(written, qPrintable(written.error()));
         QCOMPARE(fileBytes(path), gb18030(expected));
     }
 

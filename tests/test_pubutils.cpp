@@ -408,12 +408,11 @@ void TestPubUtils::saveLinesWritesNothingForFewerThanTwoLines()
     QFETCH(QStringList, lines);
     const QString existing = m_dir.filePath(QStringLiteral("existing.sql"));
     writeFile(existing, "old content\n");
-    QString error;
-    QVERIFY(saveLines(existing, lines, &error));
+    QVERIFY(saveLines(existing, lines));
     QCOMPARE(readAll(existing), QByteArray("old content\n"));
 
     const QString fresh = m_dir.filePath(QStringLiteral("fresh.sql"));
-    QVERIFY(saveLines(fresh, lines, &error));
+    QVERIFY(saveLines(fresh, lines));
     QVERIFY(!QFile::exists(fresh));
 }
 
@@ -424,20 +423,20 @@ void TestPubUtils::saveLinesWritesCrLfGb18030()
     const QString path = m_dir.filePath(QStringLiteral("script.sql"));
     writeFile(path, QByteArray(500, 'z'));
     const QStringList lines{QStringLiteral("create table t ("), QString(), QString::fromUtf8("  名称 镕")};
-    QString error;
-    QVERIFY2(saveLines(path, lines, &error), qPrintable(error));
+    const Result<void> saved = saveLines(path, lines);
+    QVERIFY2(saved, qPrintable(saved.error()));
     QCOMPARE(readAll(path), QByteArray("create table t (\r\n\r\n  \xC3\xFB\xB3\xC6 \xE9\x46\r\n"));
 }
 
 void TestPubUtils::saveLinesReportsFailure()
 {
     const QString path = m_dir.filePath(QStringLiteral("no-such-folder/out.sql"));
-    QString error;
-    QCOMPARE(saveLines(path, {QStringLiteral("a"), QStringLiteral("b")}, &error), false);
-    QVERIFY(!error.isEmpty());
+    const Result<void> saved = saveLines(path, {QStringLiteral("a"), QStringLiteral("b")});
+    QCOMPARE(saved.has_value(), false);
+    QVERIFY(!saved.error().isEmpty());
     QVERIFY(!QFile::exists(path));
-    // Without a place for the reason it still reports failure.
-    QCOMPARE(saveLines(path, {QStringLiteral("a"), QStringLiteral("b")}), false);
+    // Asked again, it reports the failure again.
+    QCOMPARE(saveLines(path, {QStringLiteral("a"), QStringLiteral("b")}).has_value(), false);
 }
 
 // ---- listFiles -----------------------------------------------------------------

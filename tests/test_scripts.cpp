@@ -518,14 +518,13 @@ private slots:
     {
         const QString path = testenv::root() + "/script.sql";
         QFile::remove(path);
-        QString error;
-        QVERIFY(saveScript(path, {QStringLiteral("COMMENT ON TABLE T IS '订单';"), ""}, &error));
+        QVERIFY(saveScript(path, {QStringLiteral("COMMENT ON TABLE T IS '订单';"), ""}));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("COMMENT ON TABLE T IS '\xb6\xa9\xb5\xa5';\r\n\r\n"));
         f.close();
         // A single line writes nothing, and an existing file is left alone.
-        QVERIFY(saveScript(path, {"x"}, &error));
+        QVERIFY(saveScript(path, {"x"}));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("COMMENT ON TABLE T IS '\xb6\xa9\xb5\xa5';\r\n\r\n"));
     }
