@@ -140,7 +140,7 @@ bool TfrmProject::run(QWidget *parent, QChar mode, const QString &projectId)
         // The question names the project, on a line of its own.
         const QString name = loadProject(catalog::db(), projectId).name;
         const QString question = QStringLiteral("确认要删除该项目目录吗?") + (name.isEmpty() ? QString() : QLatin1Char('\n') + name);
-        if (appMessageBox(question, msgbox::OkCancel | msgbox::IconQuestion)
+        if (appMessageBox(question, msgbox::OkCancel | msgbox::IconInformation)
             != msgbox::IdOk)
             return false;
         const Result<void> deleted = deleteProject(catalog::db(), projectId);

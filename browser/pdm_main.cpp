@@ -6,6 +6,7 @@
 #include "browser/searchbar.h"
 #include "browser/tablelistpanel.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogstore.h"
 #include "common/apppaths.h"
 #include "common/htmlview.h"
 #include "common/prompter.h"
@@ -317,7 +318,9 @@ void Tfrmmain::registerPageCommands()
         appMessageBox(view ? view->currentAddress() : QString(), msgbox::Ok);
     });
     add("create_table", [this](const PageCommand &c, QObject *) {
-        TfrmSQL w({{c.pdmId, c.tableName, QStringLiteral("tabledesc")}}, this);
+        // The table's own description becomes its comment, as from the table list.
+        const auto table = catalog::TableRepository(catalog::db()).table(c.pdmId, c.tableName);
+        TfrmSQL w({{c.pdmId, c.tableName, table ? table->desc : QString()}}, this);
         w.exec();
     });
     // Their windows come with later versions.

@@ -320,6 +320,7 @@ private slots:
         QCOMPARE(TfrmProject::run(nullptr, 'D', "3"), deleted);
         QCOMPARE(m_prompts.messages(), QStringList{kConfirmDelete + "\nPM3"});
         QCOMPARE(m_prompts.shown.first().flags & msgbox::OkCancel, unsigned(msgbox::OkCancel));
+        QCOMPARE(m_prompts.shown.first().flags & 0xF0u, unsigned(msgbox::IconInformation));
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECT_INFO"), deleted ? 0 : 1);
         QCOMPARE(modelRows("TABLE_FIELDS", "M3"), deleted ? 0 : 3);
     }

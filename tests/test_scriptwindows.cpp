@@ -360,13 +360,16 @@ private slots:
         QVERIFY2(script.startsWith(QStringLiteral("--表T first 字段说明\nCOMMENT ON COLUMN T.ID IS '编号';")),
                  qPrintable(script));
 
-        // A table page's link: one table, described as "tabledesc".
+        // A table page's link: one table, whose own description becomes its comment.
+        exec("INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_DESC) VALUES ('SQL SERVER', 'T2', ?)",
+             {QStringLiteral("订单明细")});
         scriptOfModal(&script, &dialect);
         auto *page = widget<HtmlView>(w.get(), "WebBrowser_pdm");
         anchors::showLinks(page, apppaths::workDir(), {"#command=create_table&PDMID=SQL SERVER&TABLE_NAME=T2"});
         QVERIFY(anchors::click(page, "#command=create_table&PDMID=SQL SERVER&TABLE_NAME=T2"));
         QCOMPARE(dialect, QStringLiteral("MICROSOFT SQL SERVER"));
-        QVERIFY2(script.contains("'tabledesc',\n'user', @CmtT2, 'table', 'T2'"), qPrintable(script));
+        QVERIFY2(script.contains(QStringLiteral("'订单明细',\n'user', @CmtT2, 'table', 'T2'")), qPrintable(script));
+        QVERIFY(!script.contains("tabledesc"));
         QVERIFY(!QApplication::activeModalWidget());
     }
 };
