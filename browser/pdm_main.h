@@ -51,7 +51,8 @@ public slots:
     void rebuildProjectTree();
     // Model import, refresh, deletion and the import dialog.
     void pdm1Click();
-    void readFile(const QString &path);
+    // inBatch: one of several files chosen together; a failure then names its file.
+    void readFile(const QString &path, bool inBatch = false);
     // After an import job: says why it stored nothing, unless the user has been
     // told already; true when the model was stored.
     bool tellImportFailure(const QString &path);

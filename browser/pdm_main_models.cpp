@@ -43,13 +43,13 @@ void Tfrmmain::pdm1Click()
     // next one starts; a cancelled import stops the rest.
     const QStringList files = prompter()->openFiles(kOpenPdmTitle, kPdmFilter, QString());
     for (const QString &file : files) {
-        readFile(file);
+        readFile(file, files.size() > 1);
         if (m_lastImport.cancelled)
             break;
     }
 }
 
-void Tfrmmain::readFile(const QString &path)
+void Tfrmmain::readFile(const QString &path, bool inBatch)
 {
     const QString projectId = m_projectTree->selectedProjectId();
     if (projectId.isEmpty()) {
@@ -57,7 +57,7 @@ void Tfrmmain::readFile(const QString &path)
         return;
     }
     importModelFile(QString(), path, projectId);
-    tellImportFailure(path);
+    tellImportOutcome(m_lastImport, inBatch);
     rebuildProjectTree();
 }
 

@@ -93,7 +93,7 @@ void Tfrmcheckpdm::btnRereadClick()
         if (!m_readAgain)
             break;
         const ImportResult r = m_readAgain(c);
-        if (!tellImportOutcome(r))
+        if (!tellImportOutcome(r, changed.size() > 1))
             allStored = false;
         fillList();
         if (r.cancelled)

@@ -98,10 +98,18 @@ ModelLookup confirmReread(const ModelLookup &found, const QString &source)
     return {ModelLookup::Declined, QString()};
 }
 
-bool tellImportOutcome(const ImportResult &r)
+bool tellImportOutcome(const ImportResult &r, bool nameTheFile)
 {
     if (r.ok || r.declined)
         return r.ok;
-    tellUser(failureWords(r.failure));
+    FailureWords words = failureWords(r.failure);
+    // Among several files, every message says which file it is about.
+    if (nameTheFile) {
+        const QString file = QDir::toNativeSeparators(r.failure.path);
+        for (UserMessage &m : words.messages)
+            if (!file.isEmpty() && !m.text.contains(file))
+                m.text = file + QLatin1Char('\n') + m.text;
+    }
+    tellUser(words);
     return false;
 }

@@ -34,4 +34,5 @@ void tellUser(const FailureWords &words);
 
 // After an import: tells the user why it stored nothing, unless it was
 // declined. True when the model was stored.
-bool tellImportOutcome(const ImportResult &result);
+// With nameTheFile (a batch of several files) every message names its file.
+bool tellImportOutcome(const ImportResult &result, bool nameTheFile = false);

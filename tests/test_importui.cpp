@@ -435,6 +435,43 @@ private slots:
             QVERIFY(modelRows("TABLE_INFO", w->lastImport().modelId) > 0);
     }
 
+    // Among several files chosen together, a failure's messages name the file;
+    // alone, the file's messages keep their words.
+    void batchFailuresNameTheirFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // the words the message keeps after the name
+        QTest::newRow("missing file") << "missing" << QStringLiteral("读取pdm文件错误,可能文件丢失或者被占用!");
+        QTest::newRow("invalid character") << "invalid" << QStringLiteral("该文件存在怪字符导致无法被XML解析器正确解析");
+    }
+    void batchFailuresNameTheirFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        auto w = openWindow();
+        addProject(w.get(), 1, "P");
+        QString bad;
+        if (kind == "missing") {
+            bad = QDir::toNativeSeparators(m_files->filePath("gone.pdm"));
+        } else {
+            QFile f(testenv::fixture("pdm/rules.pdm"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bad = writeModelFile("odd.pdm", f.readAll().replace("<a:Name>ORDER_NO</a:Name>", "<a:Name>ORDER\x0bNO</a:Name>"));
+        }
+        const QString good = modelFile("good.pdm");
+
+        importFiles(w.get(), {bad, good});
+        QCOMPARE(modelCount(), 1);
+        QVERIFY(!m_prompts.messages().isEmpty());
+        for (const QString &m : m_prompts.messages())
+            QVERIFY2(m.startsWith(bad + QLatin1Char('\n')), qPrintable(m));
+        QVERIFY(m_prompts.messages().first().contains(message));
+
+        m_prompts.shown.clear();
+        importFiles(w.get(), {bad});
+        QVERIFY(m_prompts.messages().first().startsWith(message));
+    }
+
     void refreshReadsTheModelAgain_data()
     {
         QTest::addColumn<int>("answer");
