@@ -146,6 +146,17 @@ Result<QString> ProjectRepository::findByName(const QString &name) const
     return findProjectByName(m_db, name);
 }
 
+Result<QStringList> ProjectRepository::idsByName(const QString &name) const
+{
+    QSqlQuery q(m_db);
+    if (!run(q, QStringLiteral("SELECT PROJECT_ID FROM PROJECT_INFO WHERE PROJECT_NAME=? ORDER BY PROJECT_ID"), {storedText(name)}))
+        return ResultError(q.lastError().text());
+    QStringList ids;
+    while (q.next())
+        ids << q.value(0).toString();
+    return ids;
+}
+
 Result<QString> ProjectRepository::insert(const QString &name, const QString &memo) const
 {
     return insertProjectRow(m_db, name, memo);

@@ -28,6 +28,8 @@ public:
     // Id of the first project (lowest id) with this name, empty when there is
     // none; why not when the catalog cannot be read.
     [[nodiscard]] Result<QString> findByName(const QString &name) const;
+    // Ids of every project of that name (trimmed as names are stored), lowest first.
+    [[nodiscard]] Result<QStringList> idsByName(const QString &name) const;
     // Creates a project with the next free id (the largest id plus one, or 1)
     // and returns that id, or why there is none. The id is taken and the row
     // written under the write lock; inside a caller's transaction it is part of it.

@@ -77,7 +77,7 @@ void printHelp(QTextStream &out)
            "\n"
            "Commands:\n"
            "  projects      list the catalog's projects: id and name, one per line\n"
-           "  import --project NAME [--yes] FILE...\n"
+           "  import --project NAME | --project-id ID [--yes] FILE...\n"
            "                import model files (.pdm) into the project NAME, which is\n"
            "                created when missing; a file already in the project is read\n"
            "                again only with --yes. One line per file: model id, tables,\n"
@@ -182,7 +182,8 @@ void printResult(QTextStream &out, QTextStream &err, const QString &file, const 
 
 int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out, QTextStream &err)
 {
-    QString project;
+    QString project, givenId;
+    bool byId = false;
     QStringList files;
     bool yes = false;
     for (int i = 0; i < args.size(); ++i) {
@@ -193,6 +194,13 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
                 return 2;
             }
             project = args[++i];
+        } else if (a == QLatin1String("--project-id")) {
+            if (i + 1 >= args.size()) {
+                err << "tabulorix-cli: --project-id needs an id" << Qt::endl;
+                return 2;
+            }
+            givenId = args[++i].trimmed();
+            byId = true;
         } else if (a == QLatin1String("--yes") || a == QLatin1String("-y")) {
             yes = true;
         } else if (a.startsWith(QLatin1String("--"))) {
@@ -202,21 +210,39 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
             files << a;
         }
     }
-    if (project.trimmed().isEmpty() || files.isEmpty()) {
-        err << "usage: tabulorix-cli import --project NAME [--yes] FILE..." << Qt::endl;
+    if ((byId ? givenId.isEmpty() || !project.isEmpty() : project.trimmed().isEmpty()) || files.isEmpty()) {
+        err << "usage: tabulorix-cli import --project NAME | --project-id ID [--yes] FILE..." << Qt::endl;
         return 2;
     }
     if (!openCatalogForCli(err))
         return 1;
-    // A missing project is made by the first file that imports, in that file's
-    // transaction: when no file can be imported, no project is left behind.
-    const Result<QString> found = catalog::ProjectRepository(catalog::db()).findByName(project);
-    if (!found) {
-        err << "tabulorix-cli: cannot read the projects of the catalog: " << found.error() << Qt::endl;
-        catalog::closeCatalog();
-        return 1;
+    const catalog::ProjectRepository projects(catalog::db());
+    QString projectId;
+    if (byId) {
+        projectId = projects.project(givenId).id;
+        if (projectId.isEmpty()) {
+            err << "tabulorix-cli: no project " << givenId << " in the catalog" << Qt::endl;
+            catalog::closeCatalog();
+            return 1;
+        }
+    } else {
+        // A missing project is made by the first file that imports, in that file's
+        // transaction: when no file can be imported, no project is left behind.
+        const Result<QStringList> found = projects.idsByName(project);
+        if (!found) {
+            err << "tabulorix-cli: cannot read the projects of the catalog: " << found.error() << Qt::endl;
+            catalog::closeCatalog();
+            return 1;
+        }
+        // Two projects of one name: the user chooses by id.
+        if (found->size() > 1) {
+            err << "tabulorix-cli: " << found->size() << " projects are named " << oneLine(project.trimmed())
+                << " (ids " << found->join(QStringLiteral(", ")) << "); choose one with --project-id" << Qt::endl;
+            catalog::closeCatalog();
+            return 1;
+        }
+        projectId = found->value(0);
     }
-    QString projectId = *found;
     prompts.answerYes = yes;
     prompts.quiet = true;
     int failed = 0;

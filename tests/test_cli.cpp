@@ -239,6 +239,34 @@ private slots:
         QCOMPARE(runCli({"projects"}).out, QStringLiteral("1\tOld\n2\tNew\n"));
     }
 
+    // Two projects of one name: the import refuses to guess and names their ids;
+    // --project-id chooses one; blanks around a name find the trimmed project.
+    void projectChosenByNameOrId()
+    {
+        const QString model = testenv::fixture("pdm/rules.pdm");
+        QCOMPARE(runCli({"import", "--project", " Sales ", model}).code, 0);
+        QCOMPARE(runCli({"import", "--project", "Sales\t", "--yes", model}).code, 0);
+        QCOMPARE(runCli({"projects"}).out, QStringLiteral("1\tSales\n"));
+        {
+            QVERIFY(startup::prepareProgramFolder());
+            QSqlDatabase db = catalog::openConnection("dup").value_or(QSqlDatabase());
+            QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (4, 'Sales')"));
+            db = QSqlDatabase();
+            catalog::closeConnection("dup");
+        }
+        Run r = runCli({"import", "--project", "Sales", "--yes", model});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains("ids 1, 4") && r.err.contains("--project-id"), qPrintable(r.err));
+
+        r = runCli({"import", "--project-id", "4", model});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.startsWith("LOCAL_2\t"));
+        QCOMPARE(runCli({"import", "--project-id", "9", model}).code, 1);
+        QCOMPARE(runCli({"import", "--project-id", "4", "--project", "Sales", model}).code, 2);
+        QCOMPARE(runCli({"projects"}).out, QStringLiteral("1\tSales\n4\tSales\n"));
+    }
+
     // One line per item: line breaks, tabs and backslashes in names are escaped;
     // other names are written as they are.
     void namesStayOnOneLine_data()
