@@ -90,13 +90,10 @@ QStringList wikiTableLines(const QList<DBFieldInfo> &columns)
 
 QString buildWikiTable(const QList<DBFieldInfo> &columns)
 {
-    QString s;
-    for (const QString &line : wikiTableLines(columns))
-        s += line + QStringLiteral("\r\n");
-    return s;
+    return textFileText(wikiTableLines(columns));
 }
 
 Result<void> writeWikiTable(const QList<DBFieldInfo> &columns, const QString &path)
 {
-    return saveLines(path, wikiTableLines(columns));
+    return saveTextFile(path, wikiTableLines(columns));
 }

@@ -37,7 +37,7 @@ QString buildModelDocument(const catalog::CatalogReader &reader, const QString &
 // Lines of the wiki table of a table's columns, key columns first (a memo of
 // several lines keeps its line breaks inside its line).
 QStringList wikiTableLines(const QList<DBFieldInfo> &columns);
-// The wiki text: every line ended by CR LF.
+// The wiki text, as writeWikiTable writes it: every line ended by LF.
 QString buildWikiTable(const QList<DBFieldInfo> &columns);
-// Writes the wiki text whole into path, in the pages' code page.
+// Writes the wiki text whole into path (UTF-8, LF line ends).
 [[nodiscard]] Result<void> writeWikiTable(const QList<DBFieldInfo> &columns, const QString &path);

@@ -539,7 +539,7 @@ int cmdSql(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         return 0;
     }
-    out << lines.join(QLatin1Char('\n'));
+    out << textFileText(lines);
     out.flush();
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringEncoder>
 
 #include <climits>
 
@@ -244,27 +243,39 @@ QString urlEncode(const QString &text)
     return s;
 }
 
-Result<void> saveLines(const QString &fileName, const QStringList &lines)
+QString textFileText(const QStringList &lines)
 {
     if (lines.size() < 2)
         return {};
-    auto fail = [](const QString &reason) { return ResultError(reason); };
-    QStringEncoder encoder("GB18030");
-    if (!encoder.isValid())
-        return fail(QStringLiteral("The GB18030 encoding is not available."));
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1Char('\n');
+    }
+    // A memo's own breaks come out as LF too, as the script windows' editor gives them.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+Result<void> saveTextFile(const QString &fileName, const QStringList &lines)
+{
+    if (lines.size() < 2)
+        return {};
+    auto fail = [&fileName](const QString &reason) {
+        return ResultError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), reason));
+    };
+    const QByteArray bytes = textFileText(lines).toUtf8();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    for (const QString &line : lines) {
-        const QByteArray bytes = encoder.encode(line + QStringLiteral("\r\n"));
-        if (file.write(bytes) != bytes.size()) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return fail(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), reason));
-        }
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
     }
     if (!file.commit())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        return fail(file.errorString());
     return {};
 }
 

@@ -47,9 +47,13 @@ QString padRight(const QString &text, int width);
 QStringList listFiles(const QString &folder);
 // Percent-encodes % + blank / ? # & = and CR line breaks; everything else unchanged.
 QString urlEncode(const QString &text);
-// With two or more lines, writes the file whole (each line + CR LF, GB18030).
-// Fewer than two lines: nothing written, success. On failure the reason, and
-// an existing file keeps its old content.
-[[nodiscard]] Result<void> saveLines(const QString &fileName, const QStringList &lines);
+// The text of a text file for people: with two or more lines, each line ended
+// by LF, and any CR LF or CR inside a line turned into LF; fewer than two lines
+// give an empty text.
+QString textFileText(const QStringList &lines);
+// With two or more lines, writes textFileText(lines) whole, as UTF-8 without a
+// byte-order mark. Fewer than two lines: nothing written, success. On failure
+// the reason, and an existing file keeps its old content.
+[[nodiscard]] Result<void> saveTextFile(const QString &fileName, const QStringList &lines);
 // Trimmed text as a signed 32-bit decimal integer, else def.
 int toIntDefault(const QString &text, int def);

@@ -268,5 +268,5 @@ QStringList commentScript(const catalog::CatalogReader &reader, const QList<Tabl
 
 Result<void> saveScript(const QString &path, const QStringList &lines)
 {
-    return saveLines(path, lines);
+    return saveTextFile(path, lines);
 }

@@ -93,5 +93,6 @@ QStringList oracleCommentSql(const TableSQL &table, const QList<DBFieldInfo> &co
 QStringList commentScript(const catalog::CatalogReader &reader, const QList<TableSQL> &rows, CommentMode mode,
                           const AskTableName &askName);
 
-// Writes the script whole: CR LF line ends, GB18030; fewer than two lines write nothing.
+// Writes the script whole as a text file for people (UTF-8, LF line ends);
+// fewer than two lines write nothing.
 [[nodiscard]] Result<void> saveScript(const QString &path, const QStringList &lines);

@@ -10,12 +10,14 @@
 #include "scripts/scriptgen.h"
 
 #include <QProcess>
+#include <QStringDecoder>
 #include <QSqlQuery>
 
 namespace {
 struct Run {
     int code = -1;
     QString out, err;
+    QByteArray outBytes; // standard output as written
 };
 
 Run runCli(const QStringList &args, const QString &home = testenv::programDir())
@@ -31,9 +33,29 @@ Run runCli(const QStringList &args, const QString &home = testenv::programDir())
     if (!p.waitForFinished(30000))
         return r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.outBytes = p.readAllStandardOutput();
+    r.out = QString::fromUtf8(r.outBytes);
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The text of bytes that must be strict UTF-8 with LF line ends; a null text
+// (and a warning) when they are not.
+QString strictUtf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInvalidToNull);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError() || bytes.startsWith("\xEF\xBB\xBF") || bytes.contains('\r')) {
+        qWarning("not UTF-8 text with LF line ends without a byte-order mark");
+        return {};
+    }
+    return text;
 }
 // A catalog with models of several database types for the script commands;
 // returns the seeded connection "seed" (closed with catalog::closeConnection).
@@ -352,8 +374,13 @@ private slots:
         r = runCli({"export", "wiki", "--model", "LOCAL_1", "--table", "CUSTOMER"});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith("{| style="));
-        QVERIFY(r.out.contains("| style=\"BORDER: #000000 0.5pt solid\" | BALANCE\r\n"));
-        QVERIFY(r.out.endsWith("|}\r\n"));
+        QVERIFY(r.out.contains("| style=\"BORDER: #000000 0.5pt solid\" | BALANCE\n"));
+        QVERIFY(r.out.endsWith("|}\n"));
+        // --out writes the same bytes: UTF-8 with LF line ends, the Chinese intact.
+        const QString wiki = dir + "/wiki.txt";
+        QCOMPARE(runCli({"export", "wiki", "--model", "LOCAL_1", "--table", "CUSTOMER", "--out", wiki}).code, 0);
+        QCOMPARE(fileBytes(wiki), r.outBytes);
+        QVERIFY(strictUtf8Text(fileBytes(wiki)).contains(QStringLiteral("'''数据库字段名'''")));
         QCOMPARE(runCli({"export", "wiki", "--model", "LOCAL_1", "--table", "NOPE"}).code, 1);
         QCOMPARE(runCli({"export", "html", "--model", "LOCAL_404", "--out", html}).code, 1);
         QCOMPARE(runCli({"export", "pdf", "--model", "LOCAL_1", "--out", html}).code, 2);
@@ -419,7 +446,16 @@ private slots:
         Run r = runCli(QStringList{"sql", "create-table"} + args);
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, expected.join('\n'));
+        QCOMPARE(r.out, textFileText(expected));
+
+        // --out writes what standard output gives: the bytes the script windows save.
+        const QString path = testenv::root() + "/create.sql";
+        QFile::remove(path);
+        Run saved = runCli(QStringList{"sql", "create-table", "--out", path} + args);
+        QCOMPARE(saved.code, 0);
+        QCOMPARE(saved.out, QString());
+        QCOMPARE(fileBytes(path), r.outBytes);
+        QCOMPARE(strictUtf8Text(fileBytes(path)), textFileText(expected));
     }
 
     void sqlCommentsAndFailures()
@@ -435,10 +471,10 @@ private slots:
         QCOMPARE(tableLines.value(2), QStringLiteral("COMMENT ON TABLE T IS '客户''s';"));
         Run r = runCli({"sql", "comments", "--model", "ORA", "--tables"});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, tableLines.join('\n'));
+        QCOMPARE(r.out, textFileText(tableLines));
         r = runCli({"sql", "comments", "--model", "ORA", "--columns", "--name", "ORDERS_YYYYMM=O_1", "ORDERS_YYYYMM", "T"});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, columnLines.join('\n'));
+        QCOMPARE(r.out, textFileText(columnLines));
 
         // --out writes the file as a window's save does.
         const QString path = testenv::root() + "/comments.sql";
@@ -446,9 +482,10 @@ private slots:
         r = runCli({"sql", "comments", "--model", "ORA", "--tables", "--out", path, "T"});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QString());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("COMMENT ON TABLE T IS '\xbf\xcd\xbb\xa7''s';\r\n\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("COMMENT ON TABLE T IS '\xe5\xae\xa2\xe6\x88\xb7''s';\n\n"));
+        const QString script = testenv::root() + "/create-t.sql";
+        QCOMPARE(runCli({"sql", "create-table", "--model", "ORA", "--out", script, "T"}).code, 0);
+        QVERIFY(strictUtf8Text(fileBytes(script)).contains(QStringLiteral("'编号';\n")));
 
         QCOMPARE(runCli({"sql", "comments", "--model", "NOPE", "--tables"}).code, 1);
         r = runCli({"sql", "create-table", "--model", "ORA", "T", "MISSING"});

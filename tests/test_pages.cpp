@@ -424,23 +424,23 @@ private slots:
     {
         const QString head = QStringLiteral(
             "{| style=\"font-size: 9pt; font-family: 宋体; border-collapse: collapse\" height=\"1\" cellSpacing=\"0\" "
-            "borderColorDark=\"#000000\" cellPadding=\"0\" width=\"100%\"\r\n"
-            "|-\r\n"
-            "| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:15%\" | '''数据库字段名'''    \r\n"
-            "| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:15%\" | '''描述'''   \r\n"
-            "| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:10%\" | '''数据类型'''   \r\n"
-            "| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:20%\" | '''数据库备注'''    \r\n"
-            "| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:40%\" | '''说明'''  \r\n");
+            "borderColorDark=\"#000000\" cellPadding=\"0\" width=\"100%\"\n"
+            "|-\n"
+            "| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:15%\" | '''数据库字段名'''    \n"
+            "| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:15%\" | '''描述'''   \n"
+            "| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:10%\" | '''数据类型'''   \n"
+            "| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:20%\" | '''数据库备注'''    \n"
+            "| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:40%\" | '''说明'''  \n");
         const QString cell = QStringLiteral("| style=\"BORDER: #000000 0.5pt solid\" | ");
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("table without columns") << "LOCAL_2" << "T_A" << head + "|}\r\n";
+        QTest::newRow("table without columns") << "LOCAL_2" << "T_A" << head + "|}\n";
         QTest::newRow("key first, two-line memo keeps its lines")
             << "LOCAL_1" << "ORDERS"
-            << head + "\r\n|-\r\n" + cell + "ORDER_ID\r\n" + cell + "订单号\r\n" + cell + "number(10)\r\n" + cell + "\r\n" + cell
-                   + "\r\n" + "\r\n|-\r\n" + cell + "USER_ID\r\n" + cell + "用户编号\r\n" + cell + "number(10)\r\n" + cell
-                   + "下单用户<br>\r\n见USERS表<br>\r\n" + cell + "\r\n" + "|}\r\n";
+            << head + "\n|-\n" + cell + "ORDER_ID\n" + cell + "订单号\n" + cell + "number(10)\n" + cell + "\n" + cell
+                   + "\n" + "\n|-\n" + cell + "USER_ID\n" + cell + "用户编号\n" + cell + "number(10)\n" + cell
+                   + "下单用户<br>\n见USERS表<br>\n" + cell + "\n" + "|}\n";
     }
     void wikiTable()
     {
@@ -452,7 +452,8 @@ private slots:
         const QString path = out.path() + QStringLiteral("/wiki.txt");
         const Result<void> written = writeWikiTable(keysFirstColumns(catalog::CatalogReader(m_db), model, table), path);
         QVERIFY2(written, qPrintable(written.error()));
-        QCOMPARE(fileBytes(path), gb18030(expected));
+        // A text file for people: UTF-8 with LF line ends, the Chinese intact.
+        QCOMPARE(fileBytes(path), expected.toUtf8());
     }
 
     // Texts of a model and catalog rows carrying links, scripts and handlers

@@ -77,10 +77,11 @@ private slots:
     void toIntDefault_data();
     void toIntDefault();
 
-    void saveLinesWritesNothingForFewerThanTwoLines_data();
-    void saveLinesWritesNothingForFewerThanTwoLines();
-    void saveLinesWritesCrLfGb18030();
-    void saveLinesReportsFailure();
+    void saveTextFileWritesNothingForFewerThanTwoLines_data();
+    void saveTextFileWritesNothingForFewerThanTwoLines();
+    void saveTextFileWritesUtf8Lf_data();
+    void saveTextFileWritesUtf8Lf();
+    void saveTextFileReportsFailure();
 
     void listFiles_data();
     void listFiles();
@@ -394,49 +395,65 @@ void TestPubUtils::toIntDefault()
     QCOMPARE(::toIntDefault(text, -99), expected);
 }
 
-// ---- saveLines -----------------------------------------------------------------
+// ---- saveTextFile --------------------------------------------------------------
 
-void TestPubUtils::saveLinesWritesNothingForFewerThanTwoLines_data()
+void TestPubUtils::saveTextFileWritesNothingForFewerThanTwoLines_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("one line") << QStringList{"only line"};
     QTest::newRow("no line") << QStringList{};
 }
 
-void TestPubUtils::saveLinesWritesNothingForFewerThanTwoLines()
+void TestPubUtils::saveTextFileWritesNothingForFewerThanTwoLines()
 {
     QFETCH(QStringList, lines);
+    QCOMPARE(textFileText(lines), QString());
     const QString existing = m_dir.filePath(QStringLiteral("existing.sql"));
     writeFile(existing, "old content\n");
-    QVERIFY(saveLines(existing, lines));
+    QVERIFY(saveTextFile(existing, lines));
     QCOMPARE(readAll(existing), QByteArray("old content\n"));
 
     const QString fresh = m_dir.filePath(QStringLiteral("fresh.sql"));
-    QVERIFY(saveLines(fresh, lines));
+    QVERIFY(saveTextFile(fresh, lines));
     QVERIFY(!QFile::exists(fresh));
 }
 
-void TestPubUtils::saveLinesWritesCrLfGb18030()
+void TestPubUtils::saveTextFileWritesUtf8Lf_data()
 {
-    // An older, longer file is replaced whole; Chinese goes out as GB18030,
-    // including a character that GB2312 lacks (U+9555).
-    const QString path = m_dir.filePath(QStringLiteral("script.sql"));
-    writeFile(path, QByteArray(500, 'z'));
-    const QStringList lines{QStringLiteral("create table t ("), QString(), QString::fromUtf8("  名称 镕")};
-    const Result<void> saved = saveLines(path, lines);
-    QVERIFY2(saved, qPrintable(saved.error()));
-    QCOMPARE(readAll(path), QByteArray("create table t (\r\n\r\n  \xC3\xFB\xB3\xC6 \xE9\x46\r\n"));
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("expected");
+    // U+9555 is outside GB2312; U+20000 needs a surrogate pair.
+    QTest::newRow("Chinese and an empty line")
+        << QStringList{"create table t (", "", QString::fromUtf8("  名称 镕 \xF0\xA0\x80\x80")}
+        << QByteArray("create table t (\n\n  \xE5\x90\x8D\xE7\xA7\xB0 \xE9\x95\x95 \xF0\xA0\x80\x80\n");
+    QTest::newRow("CR LF and CR inside a line become LF")
+        << QStringList{QString::fromUtf8("备注\r\n第二行\r第三行"), "|}"}
+        << QByteArray("\xE5\xA4\x87\xE6\xB3\xA8\n\xE7\xAC\xAC\xE4\xBA\x8C\xE8\xA1\x8C\n"
+                      "\xE7\xAC\xAC\xE4\xB8\x89\xE8\xA1\x8C\n|}\n");
 }
 
-void TestPubUtils::saveLinesReportsFailure()
+void TestPubUtils::saveTextFileWritesUtf8Lf()
+{
+    // An older, longer file is replaced whole; no byte-order mark.
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, expected);
+    const QString path = m_dir.filePath(QStringLiteral("script.sql"));
+    writeFile(path, QByteArray(500, 'z'));
+    const Result<void> saved = saveTextFile(path, lines);
+    QVERIFY2(saved, qPrintable(saved.error()));
+    QCOMPARE(readAll(path), expected);
+    QCOMPARE(textFileText(lines).toUtf8(), expected);
+}
+
+void TestPubUtils::saveTextFileReportsFailure()
 {
     const QString path = m_dir.filePath(QStringLiteral("no-such-folder/out.sql"));
-    const Result<void> saved = saveLines(path, {QStringLiteral("a"), QStringLiteral("b")});
+    const Result<void> saved = saveTextFile(path, {QStringLiteral("a"), QStringLiteral("b")});
     QCOMPARE(saved.has_value(), false);
-    QVERIFY(!saved.error().isEmpty());
+    QVERIFY(saved.error().contains(QStringLiteral("out.sql")));
     QVERIFY(!QFile::exists(path));
     // Asked again, it reports the failure again.
-    QCOMPARE(saveLines(path, {QStringLiteral("a"), QStringLiteral("b")}).has_value(), false);
+    QCOMPARE(saveTextFile(path, {QStringLiteral("a"), QStringLiteral("b")}).has_value(), false);
 }
 
 // ---- listFiles -----------------------------------------------------------------

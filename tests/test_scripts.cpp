@@ -514,19 +514,19 @@ private slots:
         QCOMPARE(lines, (QStringList{"", "COMMENT ON TABLE T1 IS 't';", ""}));
     }
 
-    void saveScriptWritesCrLfGb18030()
+    void saveScriptWritesUtf8Lf()
     {
         const QString path = testenv::root() + "/script.sql";
         QFile::remove(path);
         QVERIFY(saveScript(path, {QStringLiteral("COMMENT ON TABLE T IS '订单';"), ""}));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("COMMENT ON TABLE T IS '\xb6\xa9\xb5\xa5';\r\n\r\n"));
+        QCOMPARE(f.readAll(), QByteArray("COMMENT ON TABLE T IS '\xe8\xae\xa2\xe5\x8d\x95';\n\n"));
         f.close();
         // A single line writes nothing, and an existing file is left alone.
         QVERIFY(saveScript(path, {"x"}));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("COMMENT ON TABLE T IS '\xb6\xa9\xb5\xa5';\r\n\r\n"));
+        QCOMPARE(f.readAll(), QByteArray("COMMENT ON TABLE T IS '\xe8\xae\xa2\xe5\x8d\x95';\n\n"));
     }
 };
 

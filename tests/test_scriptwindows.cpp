@@ -9,6 +9,7 @@
 #include "catalog/catalogreader.h"
 #include "common/apppaths.h"
 #include "common/htmlview.h"
+#include "common/PubUtils.h"
 #include "common/prompter.h"
 #include "scripts/Unit_CreatTable.h"
 #include "scripts/Unit_SQLORACLE.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -261,13 +261,15 @@ private slots:
         click(w.get(), "Button3");
         QCOMPARE(m_prompts.shown.last().kind, PromptRequest::SaveFile);
         QCOMPARE(m_prompts.shown.last().initial, QStringLiteral("T.SQL"));
-        QCOMPARE(QStringDecoder("GB18030").decode(readAll(path)), text.split('\n').join("\r\n") + "\r\n");
+        // The bytes of the core writer the command line's --out uses too.
+        QCOMPARE(readAll(path), (text + "\n").toUtf8());
+        QCOMPARE(readAll(path), textFileText(text.split('\n')).toUtf8());
 
-        // GB18030 bytes for what was typed into the script.
-        memo->setPlainText(QStringLiteral("-- 订单\nx"));
+        // UTF-8 with LF line ends for what was typed into the script.
+        memo->setPlainText(QStringLiteral("-- 订单\r\nx"));
         m_prompts.textAnswers = {path};
         click(w.get(), "Button3");
-        QCOMPARE(readAll(path), QByteArray("-- \xb6\xa9\xb5\xa5\r\nx\r\n"));
+        QCOMPARE(readAll(path), QByteArray("-- \xe8\xae\xa2\xe5\x8d\x95\nx\n"));
 
         // Escape from any control closes the window.
         QTest::keyClick(comments ? static_cast<QWidget *>(memo) : child<QWidget>(w.get(), "tablespace"), Qt::Key_Escape);
