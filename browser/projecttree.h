@@ -56,7 +56,3 @@ QList<TableListRow> tableListRows(const QList<TableInfo> &tables);
 QList<TableListRow> loadModelTables(const catalog::CatalogReader &reader, const QString &modelId);
 QList<TableListRow> loadDiagramTables(const catalog::CatalogReader &reader, const QString &modelId,
                                       const QString &diagramId);
-
-// The list's ascending order: ASCII letters without letter case, an empty
-// text after every other. Negative, zero or positive like strcmp.
-int compareListTexts(const QString &a, const QString &b);

@@ -3,6 +3,7 @@
 #include "browser/Unit_TableFind.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogreader.h"
+#include "common/listorder.h"
 #include "common/prompter.h"
 #include "scripts/Unit_CreatTable.h"
 #include "scripts/Unit_SQLORACLE.h"
@@ -25,8 +26,8 @@ QAction *makeAction(QObject *owner, QMenu *menu, const char *name, const QString
     return a;
 }
 
-// A row of the table list; sorts by the list's own rule (letter case ignored
-// for ASCII, empty texts last). The model id is the row's data.
+// A row of the table list; sorts by the order of listed names (GB18030 bytes,
+// letter case ignored for ASCII, empty texts last). The model id is the row's data.
 class TableListItem : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;

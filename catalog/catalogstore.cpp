@@ -121,7 +121,7 @@ Result<QList<ProjectRow>> ProjectRepository::projects(Order order) const
     QList<ProjectRow> out;
     QSqlQuery q(m_db);
     if (!q.exec(order == ById ? QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY PROJECT_ID")
-                              : QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY PROJECT_NAME")))
+                              : QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY PROJECT_NAME COLLATE LISTNAME")))
         return ResultError(q.lastError().text());
     const Columns c(q);
     const int id = c.index("PROJECT_ID"), name = c.index("PROJECT_NAME"), memo = c.index("PROJECT_MEMO");
@@ -202,8 +202,8 @@ QList<ModelInfo> ModelRepository::modelsOfProject(const QString &projectId, Orde
     QList<ModelInfo> out;
     QSqlQuery q(m_db);
     if (!run(q,
-             order == ByFile ? QStringLiteral("SELECT * FROM PDM_INFO WHERE  PROJECT_ID=? order by pdm_file")
-                             : QStringLiteral("SELECT * FROM PDM_INFO WHERE PROJECT_ID =? ORDER BY LOCAL_DIR,PDM_FILE"),
+             order == ByFile ? QStringLiteral("SELECT * FROM PDM_INFO WHERE  PROJECT_ID=? order by pdm_file COLLATE LISTNAME")
+                             : QStringLiteral("SELECT * FROM PDM_INFO WHERE PROJECT_ID =? ORDER BY LOCAL_DIR COLLATE LISTNAME,PDM_FILE COLLATE LISTNAME"),
              {projectId}))
         return out;
     const Columns c(q);
@@ -360,7 +360,7 @@ Result<QList<TableInfo>> TableRepository::tables(const QString &modelId) const
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!run(q, QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? ORDER BY TABLE_NAME"), {modelId}))
+    if (!run(q, QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? ORDER BY TABLE_NAME COLLATE LISTNAME"), {modelId}))
         return ResultError(q.lastError().text());
     return readTables(q, modelId);
 }
@@ -371,7 +371,7 @@ QList<TableInfo> TableRepository::diagramTables(const QString &modelId, const QS
     q.setForwardOnly(true);
     if (!run(q,
              QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? and TABLE_NAME IN (SELECT TABLE_NAME FROM "
-                            "PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?) ORDER BY TABLE_NAME"),
+                            "PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?) ORDER BY TABLE_NAME COLLATE LISTNAME"),
              {modelId, modelId,
               diagramId.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(diagramId.trimmed())}))
         return {};
@@ -382,7 +382,7 @@ QList<DiagramInfo> TableRepository::diagrams(const QString &modelId) const
 {
     QList<DiagramInfo> out;
     QSqlQuery q(m_db);
-    if (run(q, QStringLiteral("SELECT PDIAGRAM_ID, PDIAGRAMR_NAME FROM PDM_PHYSICALDIAGRAMS WHERE  pdm_id=? order by PDIAGRAMR_NAME"),
+    if (run(q, QStringLiteral("SELECT PDIAGRAM_ID, PDIAGRAMR_NAME FROM PDM_PHYSICALDIAGRAMS WHERE  pdm_id=? order by PDIAGRAMR_NAME COLLATE LISTNAME"),
             {modelId}))
         while (q.next())
             out.append({q.value(0).toString(), q.value(1).toString()});

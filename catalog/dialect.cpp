@@ -1,4 +1,5 @@
 #include "catalog/dialect.h"
+#include "common/listorder.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -76,6 +77,11 @@ void sqlNow(sqlite3_context *ctx, int, sqlite3_value **)
     const QByteArray now = nowText().toUtf8();
     sqlite3_result_text(ctx, now.constData(), int(now.size()), SQLITE_TRANSIENT);
 }
+
+int listNameCollation(void *, int aSize, const void *a, int bSize, const void *b)
+{
+    return compareListTextsUtf8(static_cast<const char *>(a), aSize, static_cast<const char *>(b), bSize);
+}
 } // namespace
 
 namespace {
@@ -108,6 +114,8 @@ Result<void> prepareConnection(const QSqlDatabase &db)
         return ResultError(QStringLiteral("not an SQLite connection"));
     if (sqlite3_create_function(handle, "now", 0, SQLITE_UTF8, nullptr, sqlNow, nullptr, nullptr) != SQLITE_OK)
         return ResultError(QStringLiteral("cannot register now()"));
+    if (sqlite3_create_collation(handle, "LISTNAME", SQLITE_UTF8, nullptr, listNameCollation) != SQLITE_OK)
+        return ResultError(QStringLiteral("cannot register the LISTNAME collation"));
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA busy_timeout=") + QString::number(kBusyTimeoutMs)))
         return ResultError(q.lastError().text());

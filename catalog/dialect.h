@@ -5,6 +5,9 @@
 //    local time "yyyy-MM-dd hh:mm:ss" (the form every stored date has);
 //  - string concatenation: concat() gives "a || b" where the classic form wrote "a + b";
 //  - LIKE: compares without letter case already (ASCII), with % and _ wildcards;
+//  - names ordered for people: ORDER BY ... COLLATE LISTNAME, a collation registered
+//    on every catalog connection with the order of listed names (common/listorder.h:
+//    GB18030 bytes, ASCII letters without letter case, empty names last);
 //  - column types: MEMO (long text) is TEXT, LONG is INTEGER, a primary key added
 //    by ALTER TABLE ... ADD CONSTRAINT goes into the CREATE TABLE statement.
 #include "common/result.h"
@@ -41,7 +44,7 @@ int typeCode(const QString &declaredType);
 QString concat(const QStringList &parts);
 // Current local time in the stored form.
 QString nowText();
-// Registers now() and the connection settings on an open catalog connection.
+// Registers now(), the LISTNAME collation and the connection settings on an open catalog connection.
 [[nodiscard]] Result<void> prepareConnection(const QSqlDatabase &db);
 
 // How a transaction begins: one that writes the catalog takes the write lock

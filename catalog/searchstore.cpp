@@ -180,7 +180,7 @@ Result<QList<SearchRow>> SearchRepository::findTables(const QString &term, bool 
             + like + QStringLiteral(" OR B.FILED_DESC") + like + QStringLiteral(" OR B.FILED_MEMO") + like
             + QStringLiteral(")") + scopeClause + QStringLiteral(")");
     }
-    sql += QStringLiteral(" ORDER BY A.TABLE_NAME");
+    sql += QStringLiteral(" ORDER BY A.TABLE_NAME COLLATE LISTNAME");
 
     QSqlQuery q(db);
     q.setForwardOnly(true);

@@ -6,6 +6,7 @@ set(CORE_SOURCES
   common/xmldoc.cpp
   common/RtfToHtmUnit.cpp
   common/htmlsanitize.cpp
+  common/listorder.cpp
   catalog/dialect.cpp
   catalog/Unit_dm.cpp
   catalog/PubAccess.cpp

@@ -2,12 +2,14 @@
 
 #include "app/Unit_app.h"
 #include "catalog/catalogstore.h"
+#include "catalog/searchstore.h"
 
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/dialect.h"
 #include "catalog/transaction.h"
 #include "common/PubUtils.h"
+#include "common/listorder.h"
 #include "common/prompter.h"
 
 #include <QFile>
@@ -175,6 +177,111 @@ private slots:
         QCOMPARE(dialect::columnType("MEMO"), QStringLiteral("TEXT"));
         QCOMPARE(dialect::columnType("LONG"), QStringLiteral("INTEGER"));
         QCOMPARE(dialect::columnType("VARCHAR(100)"), QStringLiteral("VARCHAR(100)"));
+    }
+
+    // One rule orders names in the lists and in the catalog: GB18030 bytes
+    // (pinyin order for common Chinese), ASCII letters without case, empty last.
+    void namesCompareInListOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("pinyin a before bei") << "啊" << "北" << -1;
+        QTest::newRow("pinyin bei before yi") << "北" << "一" << -1;
+        QTest::newRow("pinyin yi before zhong") << "一" << "中" << -1;
+        QTest::newRow("pinyin zhong after a") << "中" << "啊" << 1;
+        QTest::newRow("letter case ignored") << "orders" << "ORDERS" << 0;
+        QTest::newRow("alpha before Zeta") << "alpha" << "Zeta" << -1;
+        QTest::newRow("letters fold to upper case, before underscore") << "AB" << "a_b" << -1;
+        QTest::newRow("letter case ignored after Chinese") << "表a" << "表B" << -1;
+        QTest::newRow("ASCII before Chinese") << "ZZZ" << "啊" << -1;
+        QTest::newRow("empty after text") << "" << "ZZZ" << 1;
+        QTest::newRow("empty after Chinese") << "" << "啊" << 1;
+        QTest::newRow("both empty") << "" << "" << 0;
+        QTest::newRow("prefix first") << "ORDER" << "ORDERS" << -1;
+    }
+    void namesCompareInListOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        auto signOf = [](int c) { return (c > 0) - (c < 0); };
+        QCOMPARE(signOf(compareListTexts(a, b)), sign);
+        QCOMPARE(signOf(compareListTexts(b, a)), -sign);
+        const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+        QCOMPARE(signOf(compareListTextsUtf8(ua.constData(), ua.size(), ub.constData(), ub.size())), sign);
+
+        // The catalog's collation gives the same answer.
+        QSqlDatabase db = freshCatalog();
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QStringLiteral("SELECT CASE WHEN :a = :b COLLATE LISTNAME THEN 0"
+                                         " WHEN :a < :b COLLATE LISTNAME THEN -1 ELSE 1 END")));
+        q.bindValue(QStringLiteral(":a"), a);
+        q.bindValue(QStringLiteral(":b"), b);
+        QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0).toInt(), sign);
+    }
+
+    void catalogListsNamesInListOrder_data()
+    {
+        QTest::addColumn<QString>("list");
+        for (const char *list : {"projects", "models by file", "models by folder", "tables", "diagram tables",
+                                 "diagrams", "search results"})
+            QTest::newRow(list) << QString::fromLatin1(list);
+    }
+    void catalogListsNamesInListOrder()
+    {
+        QFETCH(QString, list);
+        QSqlDatabase db = freshCatalog();
+        // Inserted out of order, so that neither insertion nor code-unit order passes.
+        const QStringList names = {"中", "Zeta", "一", "alpha", "北", "啊"};
+        QVERIFY(upgradeSchema(db).complete);
+        QVERIFY(testenv::execSql(db, "INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P')"));
+        QVERIFY(testenv::execSql(db, "INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1', '-D', 'D')"));
+        for (int i = 0; i < names.size(); ++i) {
+            const QString n = names.at(i), id = QString::number(i + 2);
+            QSqlQuery q(db);
+            for (const auto &[sql, values] : std::initializer_list<std::pair<const char *, QVariantList>>{
+                     {"INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (?, ?)", {id, n}},
+                     {"INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES (?, ?, 1, '/m')",
+                      {"LOCAL_" + id, n}},
+                     {"INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME) VALUES ('LOCAL_1', ?)", {n}},
+                     {"INSERT INTO PDM_PDIAGRAMS_TABLE VALUES ('LOCAL_1', '-D', ?)", {n}},
+                     {"INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1', ?, ?)", {"-D" + id, n}}}) {
+                QVERIFY(q.prepare(QString::fromUtf8(sql)));
+                for (const QVariant &v : values)
+                    q.addBindValue(v);
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            }
+        }
+
+        QStringList got;
+        if (list == "projects") {
+            for (const ProjectRow &p : catalog::ProjectRepository(db).projects(catalog::ProjectRepository::ByName).value_or({}))
+                if (p.name != "P")
+                    got << p.name;
+        } else if (list.startsWith("models")) {
+            const auto order = list.endsWith("file") ? catalog::ModelRepository::ByFile
+                                                     : catalog::ModelRepository::ByFolderAndFile;
+            for (const ModelInfo &m : catalog::ModelRepository(db).modelsOfProject("1", order))
+                got << m.file;
+        } else if (list == "tables") {
+            for (const TableInfo &t : catalog::TableRepository(db).tables("LOCAL_1").value_or({}))
+                got << t.name;
+        } else if (list == "diagram tables") {
+            for (const TableInfo &t : catalog::TableRepository(db).diagramTables("LOCAL_1", "-D"))
+                got << t.name;
+        } else if (list == "diagrams") {
+            for (const DiagramInfo &d : catalog::TableRepository(db).diagrams("LOCAL_1"))
+                if (d.name != "D")
+                    got << d.name;
+        } else {
+            const auto found = catalog::SearchRepository(db).findTables(QString(), false, SearchScope{});
+            QVERIFY2(found.has_value(), qPrintable(found.error()));
+            for (const SearchRow &r : *found)
+                got << r.tableName;
+        }
+        QCOMPARE(got, (QStringList{"alpha", "Zeta", "啊", "北", "一", "中"}));
     }
 
     void filesThatAreNotCatalogs_data()

@@ -270,34 +270,13 @@ private slots:
         QCOMPARE(en, enabled);
     }
 
-    void listTextOrder_data()
-    {
-        QTest::addColumn<QString>("a");
-        QTest::addColumn<QString>("b");
-        QTest::addColumn<int>("sign");
-        QTest::newRow("letter case ignored") << "orders" << "ORDERS" << 0;
-        QTest::newRow("plain order") << "A_TABLE" << "b_table" << -1;
-        QTest::newRow("empty after text") << "" << "ZZZ" << 1;
-        QTest::newRow("text before empty") << "ZZZ" << "" << -1;
-        QTest::newRow("both empty") << "" << "" << 0;
-        QTest::newRow("prefix first") << "ORDER" << "ORDERS" << -1;
-    }
-    void listTextOrder()
-    {
-        QFETCH(QString, a);
-        QFETCH(QString, b);
-        QFETCH(int, sign);
-        const int c = compareListTexts(a, b);
-        QCOMPARE((c > 0) - (c < 0), sign);
-    }
-
     void selectingModelsAndDiagramsFillsTheList()
     {
         seedCatalog({"INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P')",
                      "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID) VALUES ('LOCAL_1', 'm.pdm', 1)",
                      "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'orders', '订单', NULL)",
                      "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'CUSTOMER', NULL, NULL)",
-                     "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'ADDRESS', '地址', NULL)",
+                     "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'ADDRESS', '一号地址', NULL)",
                      "INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1', '-D1', 'D1')",
                      "INSERT INTO PDM_PDIAGRAMS_TABLE VALUES ('LOCAL_1', '-D1', 'orders')"});
         std::unique_ptr<Tfrmmain> w(openWindow());
@@ -320,11 +299,12 @@ private slots:
         QCOMPARE(names(), QStringList({"orders", "CUSTOMER", "ADDRESS"}));
         clickHeader(ui.RzListView_PdmDtl, 0);
         QCOMPARE(names(), QStringList({"ADDRESS", "CUSTOMER", "orders"}));
-        // Ascending by description: the empty one last.
+        // Ascending by description in pinyin order (订 ding before 一 yi, though
+        // 一 comes first in Unicode), the empty one last.
         clickHeader(ui.RzListView_PdmDtl, 1);
-        QCOMPARE(names(), QStringList({"ADDRESS", "orders", "CUSTOMER"}));
+        QCOMPARE(names(), QStringList({"orders", "ADDRESS", "CUSTOMER"}));
         clickHeader(ui.RzListView_PdmDtl, 1);
-        QCOMPARE(names(), QStringList({"CUSTOMER", "orders", "ADDRESS"}));
+        QCOMPARE(names(), QStringList({"CUSTOMER", "ADDRESS", "orders"}));
 
         // A diagram lists only its tables; the tab stays where it was.
         clickTab(ui.PageControlMain, ui.tabSheetProject);
