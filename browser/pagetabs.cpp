@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -102,7 +103,13 @@ PageTabs::PageTabs(QWidget *parent)
     connect(PageControl_favor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupTabFavor->popup(PageControl_favor->mapToGlobal(pos)); });
     PageControl_favor->tabBar()->installEventFilter(this);
-    PageControl_favor->setTabsClosable(false);
+    // Each table tab closes by its button, by Ctrl+W and by a middle click.
+    PageControl_favor->setTabsClosable(true);
+    connect(PageControl_favor, &QTabWidget::tabCloseRequested, this, &PageTabs::closeTableTab);
+    auto *closeCurrent = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    closeCurrent->setObjectName(QStringLiteral("closeTabShortcut"));
+    closeCurrent->setContext(Qt::WindowShortcut);
+    connect(closeCurrent, &QShortcut::activated, this, &PageTabs::N24Click);
 }
 
 void PageTabs::followLinksOf(HtmlView *view, bool opensWindows)
@@ -244,6 +251,12 @@ bool PageTabs::eventFilter(QObject *watched, QEvent *event)
             N24Click();
             return true;
         }
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton) {
+            const int index = bar->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (index >= 0)
+                closeTableTab(index);
+            return true;
+        }
         if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
             const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
             const int index = bar->tabAt(pos);
@@ -298,6 +311,11 @@ void PageTabs::openPageWindow(const QString &path)
     (new QVBoxLayout(w))->addWidget(view);
     w->layout()->setContentsMargins(0, 0, 0, 0);
     view->loadPage(path);
+    // The page's own title (the program's and the table's name) names the window; Escape closes it.
+    if (!view->documentTitle().isEmpty())
+        w->setWindowTitle(view->documentTitle());
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), w);
+    connect(close, &QShortcut::activated, w, &QWidget::close);
     followLinksOf(view, false);
     w->showMaximized();
 }

@@ -28,6 +28,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTabBar>
+#include <QPointer>
 #include <QToolButton>
 #include <QStringEncoder>
 #include <QTimer>
@@ -372,6 +374,58 @@ private slots:
         QVERIFY(anchors::click(ui.WebBrowser_project, "#command=delproject&projectid=1"));
         QCOMPARE(queryScalar(catalog::db(), "SELECT count(*) FROM PDM_INFO"), QStringLiteral("0"));
         QCOMPARE(ui.Rtreegrps->topLevelItemCount(), 0);
+    }
+
+    // A table tab closes by its close button, by Ctrl+W (the current tab) and by
+    // a middle click on it; the full-screen window of a page carries the
+    // table's name and closes with Escape.
+    void tabsAndPageWindowsClose()
+    {
+        auto w = openWindow();
+        MainControls ui(w.get());
+        QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P1')");
+        const QString m1 = importModel("1", "one.pdm");
+        reloadProjectTree(w.get());
+        selectNode(w.get(), m1);
+        for (const char *t : {"CUSTOMER", "ORDERS", "ORDER_ITEM"})
+            if (listRow(w.get(), t))
+                clickRow(w.get(), t);
+        const int opened = ui.PageControl_favor->count();
+        QVERIFY(opened >= 2);
+        QTabBar *bar = ui.PageControl_favor->tabBar();
+
+        QWidget *button = bar->tabButton(0, QTabBar::RightSide);
+        QVERIFY(button);
+        const QString firstTab = ui.PageControl_favor->tabText(0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(ui.PageControl_favor->count(), opened - 1);
+        QVERIFY(ui.PageControl_favor->tabText(0) != firstTab);
+
+        ui.PageControl_favor->setCurrentIndex(0);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(ui.PageControl_favor, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(ui.PageControl_favor->count(), opened - 2);
+
+        clickRow(w.get(), "CUSTOMER");
+        const int before = ui.PageControl_favor->count();
+        QTest::mouseClick(bar, Qt::MiddleButton, Qt::NoModifier, bar->tabRect(before - 1).center());
+        QCOMPARE(ui.PageControl_favor->count(), before - 1);
+
+        // The full-screen window of a table page.
+        clickRow(w.get(), "CUSTOMER");
+        QVERIFY(anchors::clickText(tabView(w.get()), QStringLiteral("全屏")));
+        QWidget *pageWindow = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PageWindow") && top->isVisible())
+                pageWindow = top;
+        QVERIFY(pageWindow);
+        QVERIFY2(pageWindow->windowTitle().endsWith(QStringLiteral("-CUSTOMER")), qPrintable(pageWindow->windowTitle()));
+        QPointer<QWidget> guard(pageWindow);
+        pageWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(pageWindow));
+        QTest::keyClick(pageWindow->findChild<HtmlView *>("PageWindowView"), Qt::Key_Escape);
+        QVERIFY(!guard || !guard->isVisible());
     }
 
     // After a deletion leaves nothing selected, nothing on screen still shows the
