@@ -48,9 +48,10 @@ TfrmProject::TfrmProject(QChar mode, const QString &projectId, const QString &na
     Cmd_OK->setObjectName(QStringLiteral("Cmd_OK"));
     Cmd_CANCEL = new QPushButton(QStringLiteral("取消"), this);
     Cmd_CANCEL->setObjectName(QStringLiteral("Cmd_CANCEL"));
-    // Enter belongs to the remark's lines; only a click or Space presses a button.
+    // Enter in the name presses 确定; in the remark it starts a new line.
     Cmd_OK->setAutoDefault(false);
     Cmd_CANCEL->setAutoDefault(false);
+    Cmd_OK->setDefault(true);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -247,6 +247,25 @@ private slots:
         QCOMPARE(row.memo, QString("memo"));
     }
 
+    // Enter in the name presses the default button; in the remark it is a line break.
+    void enterInTheNamePressesOk()
+    {
+        TfrmProject dlg('A', QString(), QString(), QString());
+        dlg.show();
+        auto *memo = dlg.findChild<QPlainTextEdit *>("editProjectMemo");
+        QTest::keyClicks(memo, "a");
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, "b");
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(memo->toPlainText(), QString("a\nb"));
+        auto *name = dlg.findChild<QLineEdit *>("editProjectName");
+        QTest::keyClicks(name, "entered");
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(loadProject(catalog::db(), dlg.projectId()).name, QString("entered"));
+    }
+
     void escapeAndCancelChangeNothing_data()
     {
         QTest::addColumn<bool>("escape");
