@@ -303,10 +303,7 @@ private:
     {
         columnRec &c = m_oldColumn;
         c.tableId = m_old.id;
-        if (c.name == c.code && !c.comment.isEmpty()) {
-            c.name = c.comment;
-            c.comment.clear();
-        }
+        settleColumnName(c);
         m_oldColumns.append(c);
         m_oldColumnDepth = -1;
     }
@@ -314,11 +311,7 @@ private:
     void finishOldTable()
     {
         tableRec &t = m_old;
-        t.objectId = t.id;
-        if (t.name == t.code && !t.comment.isEmpty())
-            t.name = t.comment;
-        if (t.name.size() > 199)
-            t.name = t.code;
+        settleTable(t);
         old.tables.append(t);
         old.columns.append(m_oldColumns);
         old.keyColumns.append(m_oldKeyColumns);
@@ -460,14 +453,31 @@ private:
         comment = comment.isEmpty() ? html : comment + QLatin1Char('\r') + html;
     }
 
-    void finishColumn()
+    // A column named like its code takes its comment as name; both dialects.
+    static void settleColumnName(columnRec &c)
     {
-        columnRec &c = m_column;
-        c.tableId = m_table.id;
         if (c.name == c.code && !c.comment.isEmpty()) {
             c.name = c.comment;
             c.comment.clear();
         }
+    }
+
+    // A table named like its code takes its comment as name, unless that is
+    // too long for the catalog; both dialects.
+    static void settleTable(tableRec &t)
+    {
+        t.objectId = t.id;
+        if (t.name == t.code && !t.comment.isEmpty())
+            t.name = t.comment;
+        if (t.name.size() > 199)
+            t.name = t.code;
+    }
+
+    void finishColumn()
+    {
+        columnRec &c = m_column;
+        c.tableId = m_table.id;
+        settleColumnName(c);
         m_tableColumns.append(c);
         m_columnDepth = -1;
     }
@@ -475,11 +485,7 @@ private:
     void finishTable()
     {
         tableRec &t = m_table;
-        t.objectId = t.id;
-        if (t.name == t.code && !t.comment.isEmpty())
-            t.name = t.comment;
-        if (t.name.size() > 199)
-            t.name = t.code;
+        settleTable(t);
         Route &r = m_tableIsPrimary ? primary : fallback;
         if (m_tableIsPrimary && fallbackOpen) {
             fallback.clear();
