@@ -60,7 +60,7 @@ Result<void> exportModelDocument(const catalog::CatalogReader &reader, const QSt
     return {};
 }
 
-QStringList wikiTableLines(const QList<DBFieldInfo> &columns)
+QStringList wikiTableLines(const QList<ColumnInfo> &columns)
 {
     static const QString headerCell =
         QStringLiteral("| style=\"BORDER: #000000 0.5pt solid;background:#c0c0c0;width:%1\" | '''%2'''%3");
@@ -75,7 +75,7 @@ QStringList wikiTableLines(const QList<DBFieldInfo> &columns)
           << headerCell.arg(QStringLiteral("20%"), QStringLiteral("数据库备注"), QString(4, QLatin1Char(' ')))
           << headerCell.arg(QStringLiteral("40%"), QStringLiteral("说明"), QString(2, QLatin1Char(' ')));
     {
-        for (const DBFieldInfo &f : columns) {
+        for (const ColumnInfo &f : columns) {
             QString memo = textToHtml(f.memo);
             memo.remove(QStringLiteral("<span>"));
             memo.remove(QStringLiteral("</span>"));
@@ -88,12 +88,12 @@ QStringList wikiTableLines(const QList<DBFieldInfo> &columns)
     return lines;
 }
 
-QString buildWikiTable(const QList<DBFieldInfo> &columns)
+QString buildWikiTable(const QList<ColumnInfo> &columns)
 {
     return textFileText(wikiTableLines(columns));
 }
 
-Result<void> writeWikiTable(const QList<DBFieldInfo> &columns, const QString &path)
+Result<void> writeWikiTable(const QList<ColumnInfo> &columns, const QString &path)
 {
     return saveTextFile(path, wikiTableLines(columns));
 }

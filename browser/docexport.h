@@ -18,7 +18,7 @@ class CatalogReader;
 // A table with its columns, key columns first, as its section shows them.
 struct TableWithColumns {
     TableInfo table;
-    QList<DBFieldInfo> columns;
+    QList<ColumnInfo> columns;
 };
 
 // The export document: the model summary with linked table lists, a rule, then
@@ -36,8 +36,8 @@ QString buildModelDocument(const catalog::CatalogReader &reader, const QString &
 
 // Lines of the wiki table of a table's columns, key columns first (a memo of
 // several lines keeps its line breaks inside its line).
-QStringList wikiTableLines(const QList<DBFieldInfo> &columns);
+QStringList wikiTableLines(const QList<ColumnInfo> &columns);
 // The wiki text, as writeWikiTable writes it: every line ended by LF.
-QString buildWikiTable(const QList<DBFieldInfo> &columns);
+QString buildWikiTable(const QList<ColumnInfo> &columns);
 // Writes the wiki text whole into path (UTF-8, LF line ends).
-[[nodiscard]] Result<void> writeWikiTable(const QList<DBFieldInfo> &columns, const QString &path);
+[[nodiscard]] Result<void> writeWikiTable(const QList<ColumnInfo> &columns, const QString &path);

@@ -213,7 +213,7 @@ QString tableFullPageFileName(const QString &modelId, const QString &tableName)
     return tableFileStem(modelId, tableName) + QStringLiteral("_Full.html");
 }
 
-QList<DBFieldInfo> keysFirstColumns(const catalog::CatalogReader &reader, const QString &modelId,
+QList<ColumnInfo> keysFirstColumns(const catalog::CatalogReader &reader, const QString &modelId,
                                     const QString &tableName)
 {
     return reader.tables.columns(modelId, tableName, catalog::TableRepository::KeysFirst);
@@ -226,7 +226,7 @@ QString buildTableSection(const catalog::CatalogReader &reader, const QString &m
                              variant, ctx);
 }
 
-QString buildTableSection(const TableInfo &table, const QList<DBFieldInfo> &columns, SectionVariant variant,
+QString buildTableSection(const TableInfo &table, const QList<ColumnInfo> &columns, SectionVariant variant,
                           const PageContext &ctx)
 {
     const QString &hl = ctx.highlight;
@@ -262,7 +262,7 @@ QString buildTableSection(const TableInfo &table, const QList<DBFieldInfo> &colu
     s += QStringLiteral("</tr>") + CR;
 
     {
-        for (const DBFieldInfo &f : columns) {
+        for (const ColumnInfo &f : columns) {
             s += QStringLiteral("<tr valign=\"top\" style=\"") + rowStyle + QStringLiteral("\">") + CR;
             if (f.isPkey == QLatin1String("1"))
                 s += QStringLiteral("  <td width=\"\" align=\"center\" style=\"") + cellStyle + QStringLiteral("\" >是</td>") + CR;
@@ -285,7 +285,7 @@ QString buildTableSection(const TableInfo &table, const QList<DBFieldInfo> &colu
     return s;
 }
 
-TablePages buildTablePages(const TableInfo &table, const QList<DBFieldInfo> &columns, const PageContext &ctx)
+TablePages buildTablePages(const TableInfo &table, const QList<ColumnInfo> &columns, const PageContext &ctx)
 {
     const QString head = pageHead(table.name);
     const QString tail = QStringLiteral("</body></html>");

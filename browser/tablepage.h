@@ -30,14 +30,14 @@ QString tableAnchorName(const QString &modelId, const QString &tableName);
 int fullScreenHeight(int columnCount);
 
 // Section of a table with its columns (key columns first, as keysFirstColumns gives them).
-QString buildTableSection(const TableInfo &table, const QList<DBFieldInfo> &columns, SectionVariant variant,
+QString buildTableSection(const TableInfo &table, const QList<ColumnInfo> &columns, SectionVariant variant,
                           const PageContext &ctx);
 // Section of table tableName of model modelId, read from the catalog.
 QString buildTableSection(const catalog::CatalogReader &reader, const QString &modelId, const QString &tableName,
                           SectionVariant variant, const PageContext &ctx);
 // A table's columns in the order its section and wiki table list them: key
 // columns first, then by their order in the model.
-QList<DBFieldInfo> keysFirstColumns(const catalog::CatalogReader &reader, const QString &modelId,
+QList<ColumnInfo> keysFirstColumns(const catalog::CatalogReader &reader, const QString &modelId,
                                     const QString &tableName);
 
 // File names of a table's two pages in the work folder; a name too long for
@@ -49,7 +49,7 @@ struct TablePages {
     QString page; // page variant with the advert of model pages
     QString full; // document variant with the advert of full-screen pages
 };
-TablePages buildTablePages(const TableInfo &table, const QList<DBFieldInfo> &columns, const PageContext &ctx);
+TablePages buildTablePages(const TableInfo &table, const QList<ColumnInfo> &columns, const PageContext &ctx);
 TablePages buildTablePages(const catalog::CatalogReader &reader, const QString &modelId, const QString &tableName,
                            const PageContext &ctx);
 // Writes both pages of table tableName of model modelId into workDir; returns

@@ -389,9 +389,9 @@ QList<DiagramInfo> TableRepository::diagrams(const QString &modelId) const
     return out;
 }
 
-QList<DBFieldInfo> TableRepository::columns(const QString &modelId, const QString &tableName, ColumnOrder order) const
+QList<ColumnInfo> TableRepository::columns(const QString &modelId, const QString &tableName, ColumnOrder order) const
 {
-    QList<DBFieldInfo> out;
+    QList<ColumnInfo> out;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!run(q,

@@ -94,7 +94,7 @@ public:
         KeysFirst, // key columns first, then by their order in the model
         InOrder,   // by their order in the model
     };
-    QList<DBFieldInfo> columns(const QString &modelId, const QString &tableName, ColumnOrder order) const;
+    QList<ColumnInfo> columns(const QString &modelId, const QString &tableName, ColumnOrder order) const;
     int columnCount(const QString &modelId, const QString &tableName) const;
     // Column rows of the whole catalog.
     qint64 allColumnCount() const;

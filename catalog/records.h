@@ -29,8 +29,8 @@ struct TableInfo {
     QString memo; // TABLE_MEMO
 };
 
-// One column of a table (TABLE_FIELDS).
-struct DBFieldInfo {
+// One column of a table as the catalog stores it (TABLE_FIELDS).
+struct ColumnInfo {
     QString name;         // FIELD_NAME
     QString desc;         // FILED_DESC
     QString dataType;     // DATA_TYPE
@@ -41,6 +41,31 @@ struct DBFieldInfo {
     QString defaultValue; // F_DEFAULT_VALUE
     QString isPkey;       // IS_PKEY: "1" for a key column
 };
+
+// One table of a live database: its name as the database reports it and its
+// comment (the name when the comment is empty).
+struct DBTableInfo {
+    QString name;
+    QString description;
+};
+using DBTableInfos = QList<DBTableInfo>;
+
+// One column of a live database as a metadata reader reports it, or of the
+// dictionary when it is compared with a database.
+struct DBFieldInfo {
+    QString name;        // as the reader reports it (see each reader)
+    QString description; // the comment; the column name when the comment is empty
+    QString type;        // the type name
+    int length = 0;      // length or precision as the reader reports it
+    bool isKey = false;  // member of the primary key
+    bool canNull = false; // read from a database: the column accepts NULL
+    QString defaultValue;
+    QString memo;        // empty from every database reader
+    int order = 0;       // 1-based position in the reader's result
+    int precision = 0;   // digits before the decimal point (0 when unknown)
+    int scale = 0;       // digits after the decimal point
+};
+using DBFieldInfos = QList<DBFieldInfo>;
 
 // A physical diagram of a model (PDM_PHYSICALDIAGRAMS).
 struct DiagramInfo {

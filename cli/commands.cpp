@@ -404,7 +404,7 @@ int cmdExport(const QStringList &args, QTextStream &out, QTextStream &err)
             catalog::closeCatalog();
             return 1;
         }
-        const QList<DBFieldInfo> columns = keysFirstColumns(catalog::CatalogReader(catalog::db()), model, table);
+        const QList<ColumnInfo> columns = keysFirstColumns(catalog::CatalogReader(catalog::db()), model, table);
         if (o.contains("--out"))
             written = writeWikiTable(columns, o.value("--out"));
         else

@@ -13,7 +13,7 @@ const QString kMySql = QStringLiteral("MYSQL");
 const QString kSqlServer = QStringLiteral("MICROSOFT SQL SERVER");
 
 // The table's columns in their order in the model.
-QList<DBFieldInfo> readColumns(const catalog::CatalogReader &reader, const TableSQL &table)
+QList<ColumnInfo> readColumns(const catalog::CatalogReader &reader, const TableSQL &table)
 {
     return reader.tables.columns(table.modelId, table.tableName, catalog::TableRepository::InOrder);
 }
@@ -124,7 +124,7 @@ QString unitSuffix(const QString &unit)
     return unit.left(1);
 }
 
-QStringList createTableSql(const TableSQL &table, const QList<DBFieldInfo> &columns, const QString &nameUsed,
+QStringList createTableSql(const TableSQL &table, const QList<ColumnInfo> &columns, const QString &nameUsed,
                            const CreateTableOptions &o)
 {
     const QString d = o.dialect.toUpper();
@@ -150,7 +150,7 @@ QStringList createTableSql(const TableSQL &table, const QList<DBFieldInfo> &colu
 
     lines << QStringLiteral("CREATE TABLE ") + t + QStringLiteral("  (");
     QStringList keys, comments;
-    for (const DBFieldInfo &c : columns) {
+    for (const ColumnInfo &c : columns) {
         const QString column = quoteIdentifier(d, c.name);
         QString line = QStringLiteral("  ") + padRight(column, 20) + QStringLiteral(" ") + c.dataType;
         if (c.canNull != QLatin1String("0"))
@@ -233,14 +233,14 @@ QStringList createTablesScript(const catalog::CatalogReader &reader, const QList
     return lines;
 }
 
-QStringList oracleCommentSql(const TableSQL &table, const QList<DBFieldInfo> &columns, const QString &nameUsed,
+QStringList oracleCommentSql(const TableSQL &table, const QList<ColumnInfo> &columns, const QString &nameUsed,
                              CommentMode mode)
 {
     const QString &tableName = table.tableName, &tableDesc = table.tableDesc;
     QStringList lines;
     if (mode == ColumnComments) {
         lines << QStringLiteral("--表") + oneLine(tableName) + QStringLiteral(" ") + oneLine(tableDesc) + QStringLiteral(" 字段说明");
-        for (const DBFieldInfo &c : columns)
+        for (const ColumnInfo &c : columns)
             lines << QStringLiteral("COMMENT ON COLUMN ") + quoteIdentifier(kOracle, nameUsed) + QStringLiteral(".")
                     + quoteIdentifier(kOracle, c.name) + QStringLiteral(" IS '")
                     + literal(c.desc) + QStringLiteral("';");
@@ -260,7 +260,7 @@ QStringList commentScript(const catalog::CatalogReader &reader, const QList<Tabl
         if (name.contains(QLatin1String("YYYYMM"), Qt::CaseInsensitive) && askName)
             name = askName(row.tableName);
         if (!name.isEmpty())
-            lines << oracleCommentSql(row, mode == ColumnComments ? readColumns(reader, row) : QList<DBFieldInfo>(), name, mode);
+            lines << oracleCommentSql(row, mode == ColumnComments ? readColumns(reader, row) : QList<ColumnInfo>(), name, mode);
         lines << QString();
     }
     return lines;

@@ -73,7 +73,7 @@ QString unitSuffix(const QString &unit);
 
 // The lines of one table's script from its columns in their order in the
 // model; nameUsed is the name written in the statements.
-QStringList createTableSql(const TableSQL &table, const QList<DBFieldInfo> &columns, const QString &nameUsed,
+QStringList createTableSql(const TableSQL &table, const QList<ColumnInfo> &columns, const QString &nameUsed,
                            const CreateTableOptions &options);
 // The whole script: each table (asking for names containing "_YYYY", any letter
 // case), each followed by two empty lines. The columns are read under the
@@ -86,7 +86,7 @@ enum CommentMode { TableComments = 1, ColumnComments = 2 };
 // Oracle COMMENT ON statements of one table (table mode) or of its columns, in
 // their order in the model, with a header line (column mode); nameUsed is
 // written in the statements.
-QStringList oracleCommentSql(const TableSQL &table, const QList<DBFieldInfo> &columns, const QString &nameUsed,
+QStringList oracleCommentSql(const TableSQL &table, const QList<ColumnInfo> &columns, const QString &nameUsed,
                              CommentMode mode);
 // The comment script of the rows: each table (asking for names containing
 // "YYYYMM", any letter case) followed by one empty line.

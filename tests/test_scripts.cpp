@@ -43,7 +43,7 @@ class TestScripts : public QObject {
     ScriptedPrompter m_prompts;
 
     // The table's columns in their order in the model, as the scripts take them.
-    QList<DBFieldInfo> columnsInOrder(const QString &modelId, const QString &tableName) const
+    QList<ColumnInfo> columnsInOrder(const QString &modelId, const QString &tableName) const
     {
         return catalog::CatalogReader(m_db).tables.columns(modelId, tableName, catalog::TableRepository::InOrder);
     }
@@ -322,10 +322,10 @@ private slots:
         QFETCH(QStringList, columns);
         QFETCH(CreateTableOptions, options);
         QFETCH(QStringList, expected);
-        QList<DBFieldInfo> records;
+        QList<ColumnInfo> records;
         for (const QString &column : columns) {
             const QStringList f = column.split(QLatin1Char('|'));
-            DBFieldInfo c;
+            ColumnInfo c;
             c.name = f[0];
             c.dataType = f[1];
             c.canNull = f[2];

@@ -1,0 +1,52 @@
+#pragma once
+// One thread's connection to a data source. A Qt SQL connection is used only on
+// the thread that opened it, so every thread that reads a live database (the
+// window's thread, a job's worker) opens a session of its own from the same
+// data source. A statement runs at most the session's time-out (10 s).
+#include "common/result.h"
+#include "livedb/connspec.h"
+#include "livedb/queryrunner.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+namespace livedb {
+
+// A configured data source (DB_SRC) with the password it needs, which is never
+// part of the stored text unless the user asked for that.
+struct DataSourceDef {
+    QString key;     // CONN_KEY
+    QString connStr; // CONN_STR
+    QString dbType;  // DB_TYPE
+    QString password; // from the keyring, the user or the stored string; never logged
+};
+
+class LiveSession {
+public:
+    ~LiveSession();
+    LiveSession(const LiveSession &) = delete;
+    LiveSession &operator=(const LiveSession &) = delete;
+
+    // Opens a connection on the calling thread; why not in a message that
+    // names the source and never its password.
+    [[nodiscard]] static Result<std::unique_ptr<LiveSession>> open(const DataSourceDef &source, int timeoutMs = 10000);
+
+    const DataSourceDef &source() const { return m_source; }
+    const ConnSpec &spec() const { return m_spec; }
+    QString dbType() const { return m_source.dbType; }
+    // The connection (invalid for a family read without one, such as an Access file read directly).
+    QSqlDatabase database() const;
+    // Runs statements on this session's connection, within the time-out.
+    QueryRunner &runner();
+
+private:
+    LiveSession() = default;
+    DataSourceDef m_source;
+    ConnSpec m_spec;
+    QString m_connectionName;
+    std::unique_ptr<QueryRunner> m_runner;
+};
+
+} // namespace livedb
