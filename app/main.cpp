@@ -1,5 +1,6 @@
 #include "app/Unit_app.h"
 #include "app/singleinstance.h"
+#include "app/uilanguage.h"
 #include "browser/pdm_main.h"
 #include "common/apppaths.h"
 #include "common/widgetprompter.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tabulorix"));
     QApplication::setOrganizationName(QStringLiteral("Tabulorix"));
+    installQtTranslations(app);
 
     SingleInstance instance(startup::singleInstanceName());
     if (instance.claim() == SingleInstance::Raised)

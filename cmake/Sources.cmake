@@ -23,6 +23,7 @@ set(CORE_SOURCES
   app/Unit_app.cpp
   app/singleinstance.cpp
   app/version.cpp
+  app/uilanguage.cpp
   import/jobs.cpp
   import/pdmtext.cpp
   import/datatypes.cpp

@@ -4,6 +4,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QThread>
@@ -19,6 +23,24 @@ auto onUiThread(Fn fn) -> decltype(fn())
     decltype(fn()) result{};
     QMetaObject::invokeMethod(app, [&] { result = fn(); }, Qt::BlockingQueuedConnection);
     return result;
+}
+
+// The title bar shows the box's title followed by the program's name; a box
+// sized to a short message would cut it. A spacer across the box's layout keeps
+// the box as wide as that text in a bold title font, with room for the title
+// bar's icon and buttons.
+void keepTitleWhole(QMessageBox &box, const QString &title)
+{
+    QString shown = title;
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && program != title)
+        shown += QStringLiteral(" \u2014 ") + program;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(shown) + 160;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                      grid->columnCount());
 }
 
 QWidget *dialogParent()
@@ -54,6 +76,7 @@ int WidgetPrompter::messageBox(const QString &title, const QString &text, unsign
         const int def = (flags & msgbox::DefButton2) && buttons.size() > 1 ? 1 : 0;
         box.setDefaultButton(buttons[def].first);
         box.setEscapeButton(buttons.last().first);
+        keepTitleWhole(box, title);
         const int pressed = box.exec();
         for (const auto &b : buttons)
             if (b.first == pressed)
