@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -50,6 +51,8 @@ QPlainTextEdit *makeScriptArea(QDialog *window)
     auto *memo = new QPlainTextEdit(window);
     memo->setObjectName(QStringLiteral("memo_SQL"));
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // SQL reads in columns: the desktop's fixed-width font.
+    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return memo;
@@ -260,6 +263,18 @@ void TfrmSQL::applyRules()
     chkTblDesc->setChecked(o.tableComments);
     chkFieldDesc->setChecked(o.columnComments);
     chkOracle->setChecked(o.storage);
+    enableStorageFields();
+}
+
+// The storage fields take input only while the storage clause is wanted, and
+// the maximum extents only while it is not unlimited.
+void TfrmSQL::enableStorageFields()
+{
+    const bool on = chkOracle->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{tablespace, initial, initialCombo, next, nextcombo, pctfree,
+                                                       pctused, initrans, maxtrans, pctincrease, minextents, Unlimited})
+        w->setEnabled(on);
+    maxextents->setEnabled(on && !Unlimited->isChecked());
 }
 
 void TfrmSQL::ComboBox1Change() { applyRules(); }
@@ -271,6 +286,7 @@ void TfrmSQL::UnlimitedClick()
 {
     if (Unlimited->isChecked())
         maxextents->clear();
+    enableStorageFields();
 }
 
 void TfrmSQL::Button4Click()

@@ -48,6 +48,7 @@ protected:
 
 private:
     void applyRules();
+    void enableStorageFields();
     QList<TableSQL> m_tables;
     bool m_preselected = false;
 };

@@ -165,13 +165,42 @@ private slots:
         QVERIFY(text.startsWith("CREATE TABLE T  ("));
         QVERIFY(!text.contains("COMMENT"));
 
-        // Unlimited empties the number only when it becomes checked.
+        // Unlimited empties the number only when it becomes checked (the
+        // storage fields take input while the storage clause is on).
+        combo->setCurrentText("ORACLE");
+        click(&w, "chkOracle");
         auto *max = child<QLineEdit>(&w, "maxextents");
         click(&w, "Unlimited");
         max->setText("9");
         QCOMPARE(max->text(), QStringLiteral("9"));
         click(&w, "Unlimited");
         QCOMPARE(max->text(), QString());
+    }
+
+    // The storage fields follow "Oracle存储空间设置"; the maximum extents also
+    // "Unlimited". Both windows show SQL in a fixed-width font.
+    void storageFieldsFollowTheirOptionAndScriptsUseFixedWidth()
+    {
+        openCatalog();
+        TfrmSQL w({{"ORACLE", "T", "d"}});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *tablespace = child<QLineEdit>(&w, "tablespace");
+        auto *max = child<QLineEdit>(&w, "maxextents");
+        auto *unlimited = child<QCheckBox>(&w, "Unlimited");
+        QVERIFY(!tablespace->isEnabled() && !max->isEnabled() && !unlimited->isEnabled());
+        click(&w, "chkOracle");
+        QVERIFY(tablespace->isEnabled() && unlimited->isEnabled());
+        QVERIFY(!max->isEnabled()); // unlimited is checked
+        click(&w, "Unlimited");
+        QVERIFY(max->isEnabled());
+        child<QComboBox>(&w, "ComboBox1")->setCurrentText("MYSQL"); // unchecks the storage clause
+        QVERIFY(!tablespace->isEnabled() && !max->isEnabled());
+
+        const QFontInfo script(child<QPlainTextEdit>(&w, "memo_SQL")->font());
+        QVERIFY2(script.fixedPitch(), qPrintable(script.family()));
+        TfrmSQLOracle comments(ColumnComments, [] { return QList<TableSQL>(); }, "sales.pdm");
+        QVERIFY(QFontInfo(child<QPlainTextEdit>(&comments, "memo_SQL")->font()).fixedPitch());
     }
 
     void generatesWhatTheCoreGivesForTheControls()
