@@ -45,13 +45,20 @@ class TestCatalog : public QObject {
     ScriptedPrompter m_prompts;
     int m_seq = 0;
 
-    // A fresh catalog copied from the shipped template, opened on its own connection.
-    QSqlDatabase freshCatalog(QString *pathOut = nullptr)
+    // A fresh catalog copied from the shipped template, or made as the first
+    // releases made it (the four base tables), opened on its own connection.
+    enum Shape { Shipped, Older };
+    QSqlDatabase freshCatalog(QString *pathOut = nullptr, Shape shape = Shipped)
     {
         const QString path = testenv::root() + QStringLiteral("/cat%1.mdb").arg(++m_seq);
         QFile::remove(path);
-        QFile::copy(testenv::buildBinDir() + QStringLiteral("/db1.txt"), path);
-        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        if (shape == Older) {
+            if (!testenv::makeOlderCatalog(path))
+                qWarning("cannot make an older catalog");
+        } else {
+            QFile::copy(testenv::buildBinDir() + QStringLiteral("/db1.txt"), path);
+            QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
         if (pathOut)
             *pathOut = path;
         const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, QStringLiteral("c%1").arg(m_seq));
@@ -70,9 +77,38 @@ private slots:
     }
     void cleanup() { setPrompter(nullptr); }
 
-    void templateHasOnlyTheBaseTables()
+    // The shipped template is current: the upgrade has nothing to do and says
+    // nothing, and its tables and columns are those the upgrade gives an older catalog.
+    void shippedTemplateIsCurrent()
     {
-        QSqlDatabase db = freshCatalog();
+        QSqlDatabase shipped = freshCatalog();
+        const QString before = schemaText(shipped);
+        const SchemaUpgrade none = upgradeSchema(shipped);
+        startup::tellSchemaUpgrade(none);
+        QVERIFY(none.complete);
+        QCOMPARE(schemaText(shipped), before);
+        QVERIFY(m_prompts.messages().isEmpty());
+
+        QSqlDatabase older = freshCatalog(nullptr, Older);
+        QVERIFY(upgradeSchema(older).complete);
+        QStringList tables = shipped.tables(QSql::Tables);
+        tables.sort();
+        QStringList olderTables = older.tables(QSql::Tables);
+        olderTables.sort();
+        QCOMPARE(tables, olderTables);
+        for (const QString &t : tables) {
+            QStringList columns, olderColumns;
+            for (const TMDBColumnStruct &c : getTableColumns(shipped, t))
+                columns << c.name.toUpper() + QLatin1Char(' ') + QString::number(c.typeCode);
+            for (const TMDBColumnStruct &c : getTableColumns(older, t))
+                olderColumns << c.name.toUpper() + QLatin1Char(' ') + QString::number(c.typeCode);
+            QCOMPARE(columns, olderColumns);
+        }
+    }
+
+    void olderCatalogHasOnlyTheBaseTables()
+    {
+        QSqlDatabase db = freshCatalog(nullptr, Older);
         QVERIFY(db.isOpen());
         QStringList tables = db.tables(QSql::Tables);
         tables.sort();
@@ -84,9 +120,9 @@ private slots:
         QVERIFY(getTableColumns(db, "NO_SUCH_TABLE").isEmpty());
     }
 
-    void upgradeOfTemplateAddsEverythingAndTellsOnce()
+    void upgradeOfOlderCatalogAddsEverythingAndTellsOnce()
     {
-        QSqlDatabase db = freshCatalog();
+        QSqlDatabase db = freshCatalog(nullptr, Older);
         QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_FIELDS (PDM_ID, TABLE_NAME, FIELD_NAME, FILED_DESC, FIELD_ORDER) "
                          "VALUES ('LOCAL_1','T','C','0012 说明',1)"));
         const SchemaUpgrade upgrade = upgradeSchema(db);
@@ -152,7 +188,7 @@ private slots:
         QFETCH(bool, hasIntCount);
         QFETCH(bool, hasDecimalCount);
         QFETCH(int, messages);
-        QSqlDatabase db = freshCatalog();
+        QSqlDatabase db = freshCatalog(nullptr, Older);
         for (const QString &sql : prepare)
             QVERIFY(testenv::execSql(db, sql));
         const SchemaUpgrade upgrade = upgradeSchema(db);

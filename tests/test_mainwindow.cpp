@@ -191,9 +191,17 @@ private slots:
         QCOMPARE(int(m_prompts.shown.size()), shownBefore);
     }
 
+    // A new catalog is current: no upgrade notice. An older one (the four base
+    // tables) is upgraded at the first start, which says so once.
     void moduleMessageOnceAcrossStarts()
     {
-        QVERIFY(startup::prepareProgramFolder());
+        {
+            std::unique_ptr<Tfrmmain> w(openWindow());
+            QVERIFY(m_prompts.messages().isEmpty());
+            w->close();
+        }
+        catalog::closeCatalog();
+        QVERIFY(testenv::makeOlderCatalog(testenv::programDir() + "dbinfo.mdb"));
         {
             std::unique_ptr<Tfrmmain> w(openWindow());
             QCOMPARE(m_prompts.messages(), QStringList{kModuleMessage});

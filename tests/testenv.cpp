@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 namespace {
 QTemporaryDir *g_root = nullptr;
 
@@ -63,6 +65,17 @@ void resetProgramDir()
     QFile::remove(programDir() + QStringLiteral("db1.txt"));
     QFile::copy(buildBinDir() + QStringLiteral("/db1.txt"), programDir() + QStringLiteral("db1.txt"));
     QFile(programDir() + QStringLiteral("db1.txt")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool makeOlderCatalog(const QString &path)
+{
+    QFile::remove(path);
+    const QByteArray script = readAll(fixture(QStringLiteral("catalog/older.sql")));
+    sqlite3 *db = nullptr;
+    bool ok = !script.isEmpty() && sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK
+              && sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok && QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QByteArray readAll(const QString &path)

@@ -17,6 +17,10 @@ QString fixture(const QString &name);
 // Puts a fresh copy of db1.txt into the program folder and removes dbinfo.mdb.
 void resetProgramDir();
 
+// Writes a catalog file as the first releases shipped it (the four base
+// tables only), for tests of the schema upgrade; false when it cannot.
+bool makeOlderCatalog(const QString &path);
+
 // The file's bytes; empty when it cannot be read.
 QByteArray readAll(const QString &path);
 // Writes the file whole, making its folder; a failure fails the running test.
