@@ -41,3 +41,10 @@ foreach(t test_cli test_singleinstance test_import)
   endif()
 endforeach()
 tabulorix_test(test_desktop WIDGETS SOURCES test_desktop.cpp)
+
+# Not a test: takes the README's pictures of the main window (doc/screenshots.sh).
+add_executable(shot_mainwindow shot_mainwindow.cpp testenv.cpp)
+target_include_directories(shot_mainwindow PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(shot_mainwindow PRIVATE tabulorix_ui Qt6::Test)
+set_target_properties(shot_mainwindow PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(shot_mainwindow catalog_template program_files tabulorix-cli)
