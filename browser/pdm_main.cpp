@@ -5,6 +5,7 @@
 #include "browser/projecttreepanel.h"
 #include "browser/searchbar.h"
 #include "browser/tablelistpanel.h"
+#include "browser/windowlayout.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogstore.h"
 #include "common/apppaths.h"
@@ -38,12 +39,16 @@ QAction *makeAction(QWidget *owner, QMenu *menu, const char *name, const QString
     return a;
 }
 
-QToolButton *makeToolButton(QToolBar *bar, const char *name, const QString &caption, QStyle::StandardPixmap icon)
+// The icon comes from the desktop's icon theme where it has one by that name,
+// else from the style (drawn for high-density screens as well).
+QToolButton *makeToolButton(QToolBar *bar, const char *name, const QString &caption, const char *themeIcon,
+                            QStyle::StandardPixmap icon)
 {
     auto *b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(caption);
-    b->setIcon(bar->style()->standardIcon(icon));
+    b->setToolTip(caption);
+    b->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon), bar->style()->standardIcon(icon)));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     bar->addWidget(b);
     return b;
@@ -68,12 +73,15 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
     connectPanels();
     registerPageCommands();
 
-    // Placed at the top-left corner, sized to the screen, maximised.
-    if (QScreen *s = QGuiApplication::primaryScreen()) {
-        move(s->availableGeometry().topLeft());
-        resize(s->availableGeometry().size());
+    // Where the user left it; on the first start at the top-left corner,
+    // sized to the screen, maximised.
+    if (!windowlayout::restore(this, {Splitter1, Splitter2}, m_tableList)) {
+        if (QScreen *s = QGuiApplication::primaryScreen()) {
+            move(s->availableGeometry().topLeft());
+            resize(s->availableGeometry().size());
+        }
+        setWindowState(windowState() | Qt::WindowMaximized);
     }
-    setWindowState(windowState() | Qt::WindowMaximized);
     m_projectTree->pop_projectPopup();
 }
 
@@ -123,11 +131,11 @@ void Tfrmmain::buildToolBand()
     CoolBarTool = addToolBar(QStringLiteral("工具栏"));
     CoolBarTool->setObjectName(QStringLiteral("CoolBarTool"));
     CoolBarTool->setMovable(false);
-    btn_project_new = makeToolButton(CoolBarTool, "btn_project_new", QStringLiteral("新建项目"), QStyle::SP_FileDialogNewFolder);
-    btn_project_mod = makeToolButton(CoolBarTool, "btn_project_mod", QStringLiteral("修改项目名称"), QStyle::SP_FileDialogContentsView);
-    btn_project_del = makeToolButton(CoolBarTool, "btn_project_del", QStringLiteral("删除项目"), QStyle::SP_TrashIcon);
-    btn_pdm_open = makeToolButton(CoolBarTool, "btn_pdm_open", QStringLiteral("导入数据字典"), QStyle::SP_DialogOpenButton);
-    ToolButtonTool = makeToolButton(CoolBarTool, "ToolButtonTool", QStringLiteral("工具"), QStyle::SP_ComputerIcon);
+    btn_project_new = makeToolButton(CoolBarTool, "btn_project_new", QStringLiteral("新建项目"), "folder-new", QStyle::SP_FileDialogNewFolder);
+    btn_project_mod = makeToolButton(CoolBarTool, "btn_project_mod", QStringLiteral("修改项目名称"), "document-properties", QStyle::SP_FileDialogContentsView);
+    btn_project_del = makeToolButton(CoolBarTool, "btn_project_del", QStringLiteral("删除项目"), "edit-delete", QStyle::SP_TrashIcon);
+    btn_pdm_open = makeToolButton(CoolBarTool, "btn_pdm_open", QStringLiteral("导入数据字典"), "document-open", QStyle::SP_DialogOpenButton);
+    ToolButtonTool = makeToolButton(CoolBarTool, "ToolButtonTool", QStringLiteral("工具"), "applications-utilities", QStyle::SP_FileDialogListView);
     PopTool = new QMenu(this);
     PopTool->setObjectName(QStringLiteral("PopTool"));
     NToolPowerDesigner = makeAction(this, PopTool, "NToolPowerDesigner", QStringLiteral("打开PowerDesigner 12"));
@@ -140,12 +148,47 @@ void Tfrmmain::buildToolBand()
     }
     ToolButtonTool->setMenu(PopTool);
     ToolButtonTool->setPopupMode(QToolButton::InstantPopup);
-    ToolButton1 = makeToolButton(CoolBarTool, "ToolButton1", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    ToolButton1 = makeToolButton(CoolBarTool, "ToolButton1", QStringLiteral("退出"), "application-exit", QStyle::SP_DialogCloseButton);
     connect(ToolButton1, &QToolButton::clicked, this, &Tfrmmain::ToolButton1Click);
     CoolBarTool->addSeparator();
 
     m_searchBar = new SearchBar(this, CoolBarTool);
     CoolBarTool->addWidget(m_searchBar);
+}
+
+void Tfrmmain::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    fitToolBand();
+}
+
+void Tfrmmain::fitToolBand()
+{
+    QList<QToolButton *> buttons;
+    for (QAction *a : CoolBarTool->actions())
+        if (auto *b = qobject_cast<QToolButton *>(CoolBarTool->widgetForAction(a)))
+            buttons << b;
+    QLabel *note = m_searchBar->LabelChinese;
+    const int noteWidth = note->sizeHint().width() + 6;
+    const int barWidth = m_searchBar->minimumSizeHint().width() - (note->isHidden() ? 0 : noteWidth) + 24;
+    const auto bandWidth = [&](Qt::ToolButtonStyle style) {
+        int w = barWidth;
+        for (QToolButton *b : buttons) {
+            const Qt::ToolButtonStyle old = b->toolButtonStyle();
+            b->setToolButtonStyle(style);
+            w += b->sizeHint().width() + 4;
+            b->setToolButtonStyle(old);
+        }
+        return w;
+    };
+    const int room = width();
+    const Qt::ToolButtonStyle style =
+        bandWidth(Qt::ToolButtonTextUnderIcon) + noteWidth <= room ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
+    for (QToolButton *b : buttons)
+        if (b->toolButtonStyle() != style)
+            b->setToolButtonStyle(style);
+    // The note beside the choices goes first when even that is too wide.
+    note->setHidden(bandWidth(style) + noteWidth > room);
 }
 
 void Tfrmmain::buildBody()

@@ -77,8 +77,12 @@ protected:
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // Tool buttons lose their captions (kept as tips) when the window is too
+    // narrow for them and the whole search bar.
+    void fitToolBand();
     // ---- assembly (pdm_main.cpp) ---------------------------------------------------
     void buildMenus();
     void buildToolBand();

@@ -4,6 +4,7 @@
 
 #include "app/Unit_app.h"
 #include "app/config.h"
+#include "browser/windowlayout.h"
 #include "browser/pagetabs.h"
 #include "browser/projecttreepanel.h"
 #include "browser/searchbar.h"
@@ -129,6 +130,7 @@ void Tfrmmain::closeEvent(QCloseEvent *e)
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top != this && top->objectName() == QLatin1String("PageWindow"))
             top->close();
+    windowlayout::save(this, {Splitter1, Splitter2}, m_tableList);
     FormCloseQuery();
     e->accept();
 }

@@ -28,11 +28,13 @@ QAction *makeAction(QObject *owner, QMenu *menu, const char *name, const QString
 QIcon treeIcon(const QStyle *style, int index)
 {
     switch (index) {
-    case 0: return style->standardIcon(QStyle::SP_FileIcon);
-    case 1: return style->standardIcon(QStyle::SP_DirIcon);
-    case 2: return style->standardIcon(QStyle::SP_MessageBoxWarning);
-    case 6: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case 12: return style->standardIcon(QStyle::SP_DriveHDIcon);
+    // The desktop's icon theme where it has the icon, else the style's own
+    // (both drawn for high-density screens).
+    case 0: return QIcon::fromTheme(QStringLiteral("text-x-generic"), style->standardIcon(QStyle::SP_FileIcon));
+    case 1: return QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirIcon));
+    case 2: return QIcon::fromTheme(QStringLiteral("dialog-warning"), style->standardIcon(QStyle::SP_MessageBoxWarning));
+    case 6: return QIcon::fromTheme(QStringLiteral("view-list-details"), style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    case 12: return QIcon::fromTheme(QStringLiteral("drive-harddisk"), style->standardIcon(QStyle::SP_DriveCDIcon));
     default: return {};
     }
 }

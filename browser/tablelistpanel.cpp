@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +27,22 @@ QAction *makeAction(QObject *owner, QMenu *menu, const char *name, const QString
     menu->addAction(a);
     return a;
 }
+
+// Draws the thin lines between the list's cells: the list is a grid.
+class GridLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        const QRect r = option.rect;
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->restore();
+    }
+};
 
 // A row of the table list; sorts by the order of listed names (GB18030 bytes,
 // letter case ignored for ASCII, empty texts last). The model id is the row's data.
@@ -52,6 +70,10 @@ TableListPanel::TableListPanel(QWidget *parent)
     list->setHeaderLabels({QStringLiteral("表名"), QStringLiteral("表描述")});
     list->setColumnWidth(0, 180);
     list->setColumnWidth(1, 320);
+    list->setItemDelegate(new GridLineDelegate(list));
+    list->header()->setStretchLastSection(true);
+    connect(list->header(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int newSize) { rememberUserWidth(column, newSize); });
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -65,6 +87,7 @@ TableListPanel::TableListPanel(QWidget *parent)
     connect(list, &QTreeWidget::itemClicked, this, [this] { RzListView_PdmDtlClick(); });
     connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { RzListView_PdmDtlDblClick(); });
     list->installEventFilter(this);
+    list->header()->viewport()->installEventFilter(this);
 
     PopSQL->setObjectName(QStringLiteral("PopSQL"));
     NBrowseData = makeAction(this, PopSQL, "NBrowseData", QStringLiteral("浏览数据"));
@@ -145,8 +168,6 @@ void TableListPanel::fillTableList(const QList<TableListRow> &rows)
 {
     // Columns added by a search go again.
     RzListView_PdmDtl->setColumnCount(2);
-    RzListView_PdmDtl->setColumnWidth(0, 180);
-    RzListView_PdmDtl->setColumnWidth(1, qMax(100, RzListView_PdmDtl->width() - 200));
     RzListView_PdmDtl->clear();
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
@@ -154,6 +175,7 @@ void TableListPanel::fillTableList(const QList<TableListRow> &rows)
         items.append(makeTableListItem({r.name, r.desc}, r.modelId));
     RzListView_PdmDtl->addTopLevelItems(items);
     sortTableListAfterFill();
+    sizeColumns();
     emit statusTextChanged(QStringLiteral("总计") + QString::number(rows.size()) + QStringLiteral("个表"));
 }
 
@@ -164,18 +186,53 @@ void TableListPanel::fillSearchResults(const QList<SearchRow> &rows)
         RzListView_PdmDtl->setColumnCount(4);
         RzListView_PdmDtl->setHeaderLabels({QStringLiteral("表名"), QStringLiteral("表描述"), QStringLiteral("项目名称"),
                                             QStringLiteral("PDM文件")});
-        RzListView_PdmDtl->setColumnWidth(0, 180);
-        RzListView_PdmDtl->setColumnWidth(1, 260);
-        RzListView_PdmDtl->setColumnWidth(2, 140);
-        RzListView_PdmDtl->setColumnWidth(3, qMax(80, RzListView_PdmDtl->width() - 180 - 260 - 140 - 20));
     }
     QList<QTreeWidgetItem *> items;
     for (const SearchRow &r : rows)
         items << makeTableListItem({r.tableName, r.tableDesc, r.projectName, r.modelFile}, r.modelId);
     RzListView_PdmDtl->addTopLevelItems(items);
     sortTableListAfterFill();
+    sizeColumns();
     emit statusTextChanged(QStringLiteral("总计查询到") + QString::number(rows.size()) + QStringLiteral("个结果!"));
     RzListView_PdmDtl->setVisible(true);
+}
+
+void TableListPanel::sizeColumns()
+{
+    QTreeWidget *list = RzListView_PdmDtl;
+    const int columns = list->columnCount();
+    const QList<int> user = m_userWidths.value(QString::number(columns));
+    const int available = qMax(200, list->viewport()->width());
+    // Every column but the last shows its widest text, each at most half of
+    // the list's width; the last one takes what is left.
+    m_sizingColumns = true;
+    const QFontMetrics fm(list->font());
+    const int pad = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 12;
+    for (int c = 0; c + 1 < columns; ++c) {
+        if (c < user.size() && user.at(c) > 0) {
+            list->setColumnWidth(c, user.at(c));
+            continue;
+        }
+        int widest = fm.horizontalAdvance(list->headerItem()->text(c)) + 24;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            widest = qMax(widest, fm.horizontalAdvance(list->topLevelItem(i)->text(c)) + pad);
+        list->setColumnWidth(c, qMin(widest, available / 2));
+    }
+    m_sizingColumns = false;
+}
+
+void TableListPanel::rememberUserWidth(int column, int newSize)
+{
+    // Only widths the user drags are kept; the list's own sizing is not.
+    if (m_sizingColumns || !m_headerPressed)
+        return;
+    const int columns = RzListView_PdmDtl->columnCount();
+    if (column + 1 >= columns)
+        return; // the last column stretches
+    QList<int> &widths = m_userWidths[QString::number(columns)];
+    while (widths.size() <= column)
+        widths.append(0);
+    widths[column] = newSize;
 }
 
 void TableListPanel::sortTableListAfterFill()
@@ -245,6 +302,14 @@ void TableListPanel::PopSQLPopup()
 
 bool TableListPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == RzListView_PdmDtl->header()->viewport()) {
+        // A column resized while the header is held is the user's width.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_headerPressed = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_headerPressed = false;
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == RzListView_PdmDtl && event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_A && (k->modifiers() & Qt::ControlModifier)) {

@@ -1,6 +1,7 @@
 #pragma once
 // The table list of the main window: the tables of a model, of a diagram or
 // of a search, sorted by a header click, with its keys and its pop-up menu.
+#include <QMap>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +37,12 @@ public:
     // The caption the comment scripts name their scope by (the tree's selected node).
     void setScopeCaption(std::function<QString()> caption) { m_scopeCaption = std::move(caption); }
 
+    // Column widths the user set by dragging, per shape of the list (two
+    // columns for tables, four for search results); columns without one are
+    // sized to their content within the list's width.
+    QMap<QString, QList<int>> userColumnWidths() const { return m_userWidths; }
+    void setUserColumnWidths(const QMap<QString, QList<int>> &widths) { m_userWidths = widths; }
+
     QTreeWidget *const RzListView_PdmDtl;
     // The list's pop-up menu.
     QMenu *const PopSQL;
@@ -68,9 +75,15 @@ private:
     static QTreeWidgetItem *makeTableListItem(const QStringList &texts, const QString &modelId);
     // Sorts by the name column, ascending, as the first click on it would.
     void sortTableListAfterFill();
+    // Sizes the columns after a fill: the user's widths, else the content's.
+    void sizeColumns();
+    void rememberUserWidth(int column, int newSize);
     void openCommentScripts(CommentMode mode);
 
     std::function<QString()> m_scopeCaption;
+    QMap<QString, QList<int>> m_userWidths; // key: the column count
+    bool m_sizingColumns = false;
+    bool m_headerPressed = false;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
 };

@@ -59,6 +59,7 @@ set(UI_SOURCES
   browser/pdm_main_export.cpp
   browser/projecttreepanel.cpp
   browser/tablelistpanel.cpp
+  browser/windowlayout.cpp
   browser/searchbar.cpp
   browser/pagetabs.cpp
   scripts/Unit_CreatTable.cpp

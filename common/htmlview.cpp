@@ -18,6 +18,21 @@ HtmlView::HtmlView(QWidget *parent) : QTextBrowser(parent)
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    // Lines break between words (and after a path's separators), never inside
+    // a name or a type: a cell grows for its longest word instead.
+    setWordWrapMode(QTextOption::WordWrap);
+    // Paragraphs of converted descriptions sit in table cells: no margins.
+    document()->setDefaultStyleSheet(QStringLiteral("p { margin-top: 0px; margin-bottom: 0px; }"));
+    // Pages are printed matter: dark text on a light ground under every
+    // colour scheme, as their own colours (grey title rows, red links) assume.
+    QPalette paper = palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        paper.setColor(g, QPalette::Base, Qt::white);
+        paper.setColor(g, QPalette::Text, g == QPalette::Disabled ? QColor(Qt::darkGray) : QColor(Qt::black));
+        paper.setColor(g, QPalette::Link, QColor(0, 0, 238));
+        paper.setColor(g, QPalette::LinkVisited, QColor(85, 26, 139));
+    }
+    setPalette(paper);
     connect(this, &QTextBrowser::anchorClicked, this, &HtmlView::onAnchor);
 }
 
@@ -48,14 +63,149 @@ bool HtmlView::loadPage(const QString &pathOrAddress)
     if (!dec.isValid())
         dec = QStringDecoder(QStringDecoder::Utf8);
     document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(f).absolutePath() + QLatin1Char('/')));
-    setHtml(dec.decode(data));
+    setHtml(prepareForView(dec.decode(data)));
     return true;
 }
 
 void HtmlView::setBody(const QString &html)
 {
-    setHtml(html);
+    setHtml(prepareForView(html));
     scrollToTop();
+}
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(':');
+}
+
+// One start tag from html[pos] ('<' followed by a letter) to its '>': the tag
+// as the view should see it in *out; the position after the tag, or -1 when
+// the tag does not end.
+qsizetype rewriteStartTag(const QString &html, qsizetype pos, QString *out)
+{
+    const qsizetype n = html.size();
+    qsizetype i = pos + 1;
+    while (i < n && isNameChar(html.at(i)))
+        ++i;
+    const QString name = html.mid(pos + 1, i - pos - 1).toLower();
+    QString tag = html.mid(pos, i - pos);
+    QStringList seen;
+    bool changed = false;
+    while (i < n) {
+        const qsizetype attrStart = i;
+        while (i < n && html.at(i).isSpace())
+            ++i;
+        if (i >= n)
+            return -1;
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('>') || (c == QLatin1Char('/') && i + 1 < n && html.at(i + 1) == QLatin1Char('>'))) {
+            const qsizetype end = html.indexOf(QLatin1Char('>'), i) + 1;
+            tag += html.mid(attrStart, end - attrStart);
+            if (changed)
+                *out += tag;
+            else
+                *out += html.mid(pos, end - pos);
+            return end;
+        }
+        const qsizetype nameStart = i;
+        while (i < n && !html.at(i).isSpace() && html.at(i) != QLatin1Char('=') && html.at(i) != QLatin1Char('>'))
+            ++i;
+        const QString attr = html.mid(nameStart, i - nameStart).toLower();
+        qsizetype j = i;
+        while (j < n && html.at(j).isSpace())
+            ++j;
+        QString value;
+        if (j < n && html.at(j) == QLatin1Char('=')) {
+            ++j;
+            while (j < n && html.at(j).isSpace())
+                ++j;
+            if (j < n && (html.at(j) == QLatin1Char('"') || html.at(j) == QLatin1Char('\''))) {
+                const qsizetype close = html.indexOf(html.at(j), j + 1);
+                if (close < 0)
+                    return -1;
+                value = html.mid(j + 1, close - j - 1);
+                j = close + 1;
+            } else {
+                const qsizetype vStart = j;
+                while (j < n && !html.at(j).isSpace() && html.at(j) != QLatin1Char('>'))
+                    ++j;
+                value = html.mid(vStart, j - vStart);
+            }
+            i = j;
+        }
+        if (attr.isEmpty()) {
+            ++i; // a stray character: keep it
+            tag += html.mid(attrStart, i - attrStart);
+            continue;
+        }
+        const bool smallFont = name == QLatin1String("font") && attr == QLatin1String("size")
+            && QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("-1"), QStringLiteral("-2")}.contains(value.trimmed());
+        if (seen.contains(attr) || smallFont) {
+            changed = true;
+            continue;
+        }
+        seen << attr;
+        tag += html.mid(attrStart, i - attrStart);
+    }
+    return -1;
+}
+
+} // namespace
+
+QString HtmlView::prepareForView(const QString &html)
+{
+    // Line breaks next to a paragraph's start or end, or ending a cell, only
+    // add empty lines.
+    static const QRegularExpression breaksAtParagraphEdges(
+        QStringLiteral("(?:<br\\s*/?>\\s*)+(?=</?p[\\s>]|(?:</span>\\s*)?</td>)|(?<=</p>)(?:\\s*<br\\s*/?>)+"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    out.reserve(html.size());
+    const qsizetype n = html.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype lt = html.indexOf(QLatin1Char('<'), i);
+        if (lt < 0 || lt + 1 >= n) {
+            out += QStringView(html).mid(i);
+            break;
+        }
+        out += QStringView(html).mid(i, lt - i);
+        const QChar next = html.at(lt + 1);
+        if (QStringView(html).mid(lt, 4) == QLatin1String("<!--")) {
+            const qsizetype close = html.indexOf(QLatin1String("-->"), lt + 4);
+            const qsizetype until = close < 0 ? n : close + 3;
+            out += QStringView(html).mid(lt, until - lt);
+            i = until;
+            continue;
+        }
+        if (!next.isLetter()) {
+            // End tags, comments and declarations pass as they are.
+            out += QLatin1Char('<');
+            i = lt + 1;
+            continue;
+        }
+        const qsizetype tagEnd = rewriteStartTag(html, lt, &out);
+        if (tagEnd < 0) {
+            out += QStringView(html).mid(lt);
+            break;
+        }
+        // A script's or style's text is not markup.
+        const QString name = html.mid(lt + 1, 6).toLower();
+        if (name.startsWith(QLatin1String("script")) || name.startsWith(QLatin1String("style"))) {
+            const QString closing = name.startsWith(QLatin1String("script")) ? QStringLiteral("</script") : QStringLiteral("</style");
+            const qsizetype close = html.indexOf(closing, tagEnd, Qt::CaseInsensitive);
+            const qsizetype until = close < 0 ? n : close;
+            out += QStringView(html).mid(tagEnd, until - tagEnd);
+            i = until;
+            continue;
+        }
+        i = tagEnd;
+    }
+    if (out.contains(QLatin1String("<br"), Qt::CaseInsensitive))
+        out.replace(breaksAtParagraphEdges, QString());
+    return out;
 }
 
 void HtmlView::clearBody() { setHtml(QString()); }

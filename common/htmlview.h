@@ -19,6 +19,14 @@ public:
     void clearBody();
     void scrollToTop();
 
+    // The page as this view should lay it out, read as a web browser reads
+    // it: of an attribute given twice in a tag the first counts (the text
+    // control would take the last); font sizes below the normal one and line
+    // breaks that end a paragraph, both common in descriptions converted from
+    // rich text, are dropped so such text shows at the page's size without
+    // empty lines.
+    static QString prepareForView(const QString &html);
+
 signals:
     // Emitted for every followed link with its address as written in the page
     // (no decoding, no resolving); set *cancel to keep the view where it is.

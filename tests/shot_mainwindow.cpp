@@ -58,6 +58,19 @@ int main(int argc, char **argv)
         clickItem(ui.RzListView_PdmDtl, row);
     QTest::qWait(500);
 
+    // TABULORIX_SHOT_TABS=1 also takes each page tab's picture beside OUT (OUT-tabN.png).
+    if (qEnvironmentVariableIsSet("TABULORIX_SHOT_TABS")) {
+        const int current = ui.PageControlMain->currentIndex();
+        for (int i = 0; i < ui.PageControlMain->count(); ++i) {
+            ui.PageControlMain->setCurrentIndex(i);
+            QTest::qWait(200);
+            QString name = out;
+            name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("-tab%1").arg(i));
+            w->grab().save(name);
+        }
+        ui.PageControlMain->setCurrentIndex(current);
+        QTest::qWait(200);
+    }
     if (!w->grab().save(out)) {
         fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
