@@ -109,7 +109,6 @@ public:
             m_decoder = QStringDecoder(QStringDecoder::Utf8);
         if (!mdb_read_catalog(m_mdb, MDB_TABLE))
             return ResultError(QStringLiteral("读不出Access数据库文件%1的表目录。").arg(QDir::toNativeSeparators(path)));
-        m_path = path;
         return resultOk();
     }
 
@@ -143,12 +142,9 @@ public:
         return caseless;
     }
 
-    const QString &path() const { return m_path; }
-
 private:
     MdbHandle *m_mdb = nullptr;
     QStringDecoder m_decoder;
-    QString m_path;
 };
 
 struct TableDefCloser {
