@@ -14,6 +14,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libgl-dev
   libxml2-dev libxml2-utils libsqlite3-dev
   fonts-wqy-microhei qt6-translations-l10n
+  mdbtools-dev mdbtools
 )
 
 missing=()

@@ -44,6 +44,9 @@ set(CORE_SOURCES
   browser/projects.cpp
   browser/pagecommands.cpp
   scripts/scriptgen.cpp
+  livedb/oraclereader.cpp
+  livedb/sqlserverreader.cpp
+  livedb/accessreader.cpp
 )
 
 set(UI_SOURCES
