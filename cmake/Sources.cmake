@@ -44,6 +44,7 @@ set(CORE_SOURCES
   browser/projects.cpp
   browser/pagecommands.cpp
   scripts/scriptgen.cpp
+  livedb/connspec.cpp
 )
 
 set(UI_SOURCES
