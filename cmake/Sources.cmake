@@ -45,6 +45,8 @@ set(CORE_SOURCES
   browser/pagecommands.cpp
   scripts/scriptgen.cpp
   livedb/connspec.cpp
+  livedb/sqlrunner.cpp
+  livedb/livesession.cpp
 )
 
 set(UI_SOURCES

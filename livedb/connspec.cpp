@@ -138,6 +138,9 @@ ConnSpec odbcSpec(const KeyValues &pairs)
     const QString driver = valueOf(pairs, {"Driver"});
     if (!driver.isEmpty())
         s.options.insert(QStringLiteral("driver"), driver);
+    const QString dsn = valueOf(pairs, {"DSN"});
+    if (!dsn.isEmpty())
+        s.options.insert(QStringLiteral("dsn"), dsn);
     return s;
 }
 
