@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libgl-dev
   libxml2-dev libxml2-utils libsqlite3-dev
   fonts-wqy-microhei qt6-translations-l10n
+  libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc unixodbc tdsodbc odbc-mdbtools mdbtools
+  postgresql mariadb-server mariadb-client
 )
 
 missing=()
