@@ -16,6 +16,7 @@ packages=(
   fonts-wqy-microhei qt6-translations-l10n
   libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc unixodbc tdsodbc odbc-mdbtools mdbtools
   postgresql mariadb-server mariadb-client
+  qtkeychain-qt6-dev gnome-keyring dbus-daemon
 )
 
 missing=()

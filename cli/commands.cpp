@@ -23,12 +23,24 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
+// Prepares the program folder and opens the catalog, as the main program does.
+bool openCatalogForCli(QTextStream &err)
+{
+    if (!startup::prepareProgramFolder(false))
+        return false;
+    const Result<void> opened = catalog::openCatalog();
+    if (!opened) {
+        err << opened.error() << Qt::endl;
+        return false;
+    }
+    startup::tellSchemaUpgrade(upgradeSchema(catalog::db()));
+    return true;
+}
 
 // Names on one output line: a backslash is written as two backslashes, a line
 // break as \n, a carriage return as \r and a tab as \t, so every item stays on
 // its line and its fields stay apart. Other names are written unchanged.
-QString oneLine(const QString &text)
+QString cliOneLine(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -43,6 +55,8 @@ QString oneLine(const QString &text)
     }
     return out;
 }
+
+namespace {
 
 // Messages that the main program shows in a box go to stderr here; questions get "no".
 class StderrPrompter : public QuietPrompter {
@@ -109,26 +123,23 @@ void printHelp(QTextStream &out)
            "                list the imported model files changed on disk since they were\n"
            "                read (model id, project, stored time, current time, file);\n"
            "                --reread reads them again\n"
+           "  source add NAME --type TYPE --conn STRING [--password-stdin]\n"
+           "                [--store-password-in-catalog]\n"
+           "                add a data source; its password (from the string, or the first\n"
+           "                line of standard input) goes to the desktop's keyring, or with\n"
+           "                --store-password-in-catalog into the catalog, unencrypted\n"
+           "  source list   list the data sources: name, type, connection string\n"
+           "                (passwords masked)\n"
+           "  source remove NAME\n"
+           "                delete a data source and its kept password\n"
+           "  source test NAME [--password-stdin]\n"
+           "                connect to the data source and print the server's version\n"
            "\n"
            "Options:\n"
            "  -h, --help    show this help\n"
            "  -v, --version show the program version\n"
            "\n"
            "Exit status: 0 on success, 1 on a failure, 2 on a usage error.\n";
-}
-
-// Prepares the program folder and opens the catalog, as the main program does.
-bool openCatalogForCli(QTextStream &err)
-{
-    if (!startup::prepareProgramFolder(false))
-        return false;
-    const Result<void> opened = catalog::openCatalog();
-    if (!opened) {
-        err << opened.error() << Qt::endl;
-        return false;
-    }
-    startup::tellSchemaUpgrade(upgradeSchema(catalog::db()));
-    return true;
 }
 
 int cmdProjects(QTextStream &out, QTextStream &err)
@@ -142,7 +153,7 @@ int cmdProjects(QTextStream &out, QTextStream &err)
         return 1;
     }
     for (const ProjectRow &p : *projects)
-        out << p.id << '\t' << oneLine(p.name) << '\n';
+        out << p.id << '\t' << cliOneLine(p.name) << '\n';
     out.flush();
     catalog::closeCatalog();
     return 0;
@@ -171,12 +182,12 @@ void endProgress(QTextStream &err)
 void printResult(QTextStream &out, QTextStream &err, const QString &file, const ImportResult &r)
 {
     if (r.ok) {
-        out << r.modelId << '\t' << r.tables << " tables\t" << r.columns << " columns\t" << oneLine(file) << '\n';
+        out << r.modelId << '\t' << r.tables << " tables\t" << r.columns << " columns\t" << cliOneLine(file) << '\n';
         out.flush();
     } else if (r.declined) {
-        err << oneLine(file) << ": skipped: already imported into this project (use --yes to read it again)" << Qt::endl;
+        err << cliOneLine(file) << ": skipped: already imported into this project (use --yes to read it again)" << Qt::endl;
     } else {
-        err << oneLine(file) << ": failed: " << r.error << Qt::endl;
+        err << cliOneLine(file) << ": failed: " << r.error << Qt::endl;
     }
 }
 
@@ -236,7 +247,7 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
         }
         // Two projects of one name: the user chooses by id.
         if (found->size() > 1) {
-            err << "tabulorix-cli: " << found->size() << " projects are named " << oneLine(project.trimmed())
+            err << "tabulorix-cli: " << found->size() << " projects are named " << cliOneLine(project.trimmed())
                 << " (ids " << found->join(QStringLiteral(", ")) << "); choose one with --project-id" << Qt::endl;
             catalog::closeCatalog();
             return 1;
@@ -295,8 +306,8 @@ int cmdCheck(const QStringList &args, StderrPrompter &prompts, QTextStream &out,
     prompts.quiet = true;
     for (const pdmcheck &c : changed) {
         if (!reread) {
-            out << c.modelId << '\t' << oneLine(c.projectName) << '\t' << c.storedTime << '\t' << c.currentTime << '\t'
-                << oneLine(c.fullFileName) << '\n';
+            out << c.modelId << '\t' << cliOneLine(c.projectName) << '\t' << c.storedTime << '\t' << c.currentTime << '\t'
+                << cliOneLine(c.fullFileName) << '\n';
             continue;
         }
         ImportRequest req;
@@ -367,8 +378,8 @@ int cmdSearch(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     const QList<SearchRow> &rows = *found;
     for (const SearchRow &r : rows)
-        out << oneLine(r.tableName) << '\t' << oneLine(r.tableDesc) << '\t' << oneLine(r.projectName) << '\t'
-            << oneLine(r.modelFile) << '\n';
+        out << cliOneLine(r.tableName) << '\t' << cliOneLine(r.tableDesc) << '\t' << cliOneLine(r.projectName) << '\t'
+            << cliOneLine(r.modelFile) << '\n';
     out.flush();
     return rows.isEmpty() ? 1 : 0;
 }
@@ -585,6 +596,8 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
         return cmdSql(a.mid(1), out, err);
     if (cmd == QLatin1String("check"))
         return cmdCheck(a.mid(1), prompts, out, err);
+    if (cmd == QLatin1String("source"))
+        return runSourceCommand(a.mid(1), out, err);
     err << "tabulorix-cli: unknown command '" << cmd << "' (see tabulorix-cli --help)" << Qt::endl;
     return 2;
 }

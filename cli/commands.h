@@ -5,3 +5,11 @@
 #include <QTextStream>
 
 int runCli(const QStringList &args, QTextStream &out, QTextStream &err);
+
+// Prepares the program folder and opens the catalog, as the main program does;
+// false (with the reason on err) when it cannot.
+bool openCatalogForCli(QTextStream &err);
+// A name on one output line: backslash, line breaks and tabs written as \\, \n, \r and \t.
+QString cliOneLine(const QString &text);
+// "source add|list|remove|test": the data sources (cli/sourcecommands.cpp).
+int runSourceCommand(const QStringList &args, QTextStream &out, QTextStream &err);

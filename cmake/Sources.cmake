@@ -47,6 +47,8 @@ set(CORE_SOURCES
   livedb/connspec.cpp
   livedb/sqlrunner.cpp
   livedb/livesession.cpp
+  livedb/secretstore.cpp
+  livedb/datasources.cpp
 )
 
 set(UI_SOURCES
@@ -69,8 +71,12 @@ set(UI_SOURCES
   browser/Unit_grp.cpp
   browser/Unit_TableFind.cpp
   update/updatewindow.cpp
+  livedb/connectioneditor.cpp
+  livedb/Unit_DataSrc.cpp
+  livedb/Unit_Option.cpp
 )
 
 set(CLI_SOURCES
   cli/commands.cpp
+  cli/sourcecommands.cpp
 )
