@@ -362,7 +362,9 @@ SplitConnStr takePassword(const QString &connStr)
         if (u.passwordBegin >= 0) {
             out.hadPassword = true;
             out.password = decoded(text.mid(u.passwordBegin + 1, u.passwordEnd - u.passwordBegin - 1));
-            text = text.left(u.passwordBegin) + text.mid(u.passwordEnd);
+            // With no user before it, the '@' goes too.
+            const bool noUser = u.userEnd == u.userBegin;
+            text = text.left(u.passwordBegin) + text.mid(noUser ? u.passwordEnd + 1 : u.passwordEnd);
         }
         out.connStr = text;
         return out;
