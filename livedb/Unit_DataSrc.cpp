@@ -117,7 +117,7 @@ QTreeWidgetItem *DataSourceForm::root() const { return c.tree->topLevelItem(0); 
 bool DataSourceForm::isSourceSelected() const
 {
     const QTreeWidgetItem *node = c.tree->currentItem();
-    return node && node->isSelected() && node->parent() == root();
+    return node && node->parent() == root();
 }
 
 bool DataSourceForm::showSelected()
