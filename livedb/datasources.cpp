@@ -44,11 +44,12 @@ QString displayStatement(const QString &shape, const QStringList &values)
 }
 
 // One change in a transaction of its own; the error is the statement shown
-// with its values and the reason as a comment line below it.
-Result<void> runChange(const QSqlDatabase &db, const QString &shape, const QStringList &values)
+// with the values as the user may see them (shown) and the reason as a
+// comment line below it.
+Result<void> runChange(const QSqlDatabase &db, const QString &shape, const QStringList &values, const QStringList &shown)
 {
     const auto failed = [&](const QString &reason) {
-        return ResultError(displayStatement(shape, values) + QStringLiteral("\n-- ") + maskSecrets(reason));
+        return ResultError(displayStatement(shape, shown) + QStringLiteral("\n-- ") + maskSecrets(reason));
     };
     catalog::Transaction t(db);
     if (!t.isActive())
@@ -289,10 +290,7 @@ Result<void> DataSourceRepository::insert(const QString &name, const QString &co
     const QStringList shown = {name, maskSecrets(connStr), dbType};
     if (const QString problem = rowProblem(name, dbType); !problem.isEmpty())
         return ResultError(displayStatement(kInsertSql, shown) + QStringLiteral("\n-- ") + problem);
-    const Result<void> done = runChange(m_db, kInsertSql, {name, connStr, dbType});
-    if (done)
-        return done;
-    return ResultError(displayStatement(kInsertSql, shown) + done.error().mid(done.error().indexOf(QStringLiteral("\n-- "))));
+    return runChange(m_db, kInsertSql, {name, connStr, dbType}, shown);
 }
 
 Result<void> DataSourceRepository::update(const QString &oldName, const QString &name, const QString &connStr,
@@ -301,15 +299,12 @@ Result<void> DataSourceRepository::update(const QString &oldName, const QString 
     const QStringList shown = {name, dbType, maskSecrets(connStr), oldName};
     if (const QString problem = rowProblem(name, dbType); !problem.isEmpty())
         return ResultError(displayStatement(kUpdateSql, shown) + QStringLiteral("\n-- ") + problem);
-    const Result<void> done = runChange(m_db, kUpdateSql, {name, dbType, connStr, oldName});
-    if (done)
-        return done;
-    return ResultError(displayStatement(kUpdateSql, shown) + done.error().mid(done.error().indexOf(QStringLiteral("\n-- "))));
+    return runChange(m_db, kUpdateSql, {name, dbType, connStr, oldName}, shown);
 }
 
 Result<void> DataSourceRepository::remove(const QString &name) const
 {
-    return runChange(m_db, kDeleteSql, {name});
+    return runChange(m_db, kDeleteSql, {name}, {name});
 }
 
 DbSrc findDbSrc(const QSqlDatabase &db, const QString &name)
