@@ -56,6 +56,30 @@ QString cliOneLine(const QString &text)
     return out;
 }
 
+// Reads "--name VALUE" options and plain arguments; false on a usage error.
+bool cliParseOptions(const QStringList &args, const QStringList &withValue, const QStringList &flags,
+                  QHash<QString, QString> *values, QStringList *plain, QTextStream &err)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (withValue.contains(a)) {
+            if (i + 1 >= args.size()) {
+                err << "tabulorix-cli: " << a << " needs a value" << Qt::endl;
+                return false;
+            }
+            values->insert(a, args[++i]);
+        } else if (flags.contains(a)) {
+            values->insert(a, QStringLiteral("1"));
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err << "tabulorix-cli: unknown option " << a << Qt::endl;
+            return false;
+        } else {
+            plain->append(a);
+        }
+    }
+    return true;
+}
+
 namespace {
 
 // Messages that the main program shows in a box go to stderr here; questions get "no".
@@ -326,35 +350,11 @@ int cmdCheck(const QStringList &args, StderrPrompter &prompts, QTextStream &out,
     return failed ? 1 : 0;
 }
 
-// Reads "--name VALUE" options and plain arguments; false on a usage error.
-bool parseOptions(const QStringList &args, const QStringList &withValue, const QStringList &flags,
-                  QHash<QString, QString> *values, QStringList *plain, QTextStream &err)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (withValue.contains(a)) {
-            if (i + 1 >= args.size()) {
-                err << "tabulorix-cli: " << a << " needs a value" << Qt::endl;
-                return false;
-            }
-            values->insert(a, args[++i]);
-        } else if (flags.contains(a)) {
-            values->insert(a, QStringLiteral("1"));
-        } else if (a.startsWith(QLatin1String("--"))) {
-            err << "tabulorix-cli: unknown option " << a << Qt::endl;
-            return false;
-        } else {
-            plain->append(a);
-        }
-    }
-    return true;
-}
-
 int cmdSearch(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QHash<QString, QString> o;
     QStringList plain;
-    if (!parseOptions(args, {"--project", "--model"}, {"--columns"}, &o, &plain, err) || plain.size() != 1
+    if (!cliParseOptions(args, {"--project", "--model"}, {"--columns"}, &o, &plain, err) || plain.size() != 1
         || (o.contains("--project") && o.contains("--model"))) {
         err << "usage: tabulorix-cli search [--columns] [--project ID | --model ID] TEXT" << Qt::endl;
         return 2;
@@ -389,7 +389,7 @@ int cmdExport(const QStringList &args, QTextStream &out, QTextStream &err)
     QHash<QString, QString> o;
     QStringList plain;
     const QString kind = args.value(0);
-    if (!parseOptions(args.mid(1), {"--model", "--out", "--table"}, {}, &o, &plain, err) || !plain.isEmpty()
+    if (!cliParseOptions(args.mid(1), {"--model", "--out", "--table"}, {}, &o, &plain, err) || !plain.isEmpty()
         || !o.contains("--model") || (kind != QLatin1String("wiki") && kind != QLatin1String("html") && kind != QLatin1String("doc"))
         || (kind == QLatin1String("wiki") ? !o.contains("--table") : (!o.contains("--out") || o.contains("--table")))) {
         err << "usage: tabulorix-cli export html|doc --model ID --out FILE\n"
@@ -518,7 +518,7 @@ int cmdSql(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         names.insert(pair.left(eq), pair.mid(eq + 1));
     }
-    if (!parseOptions(rest, withValue, flags, &o, &tables, err) || !o.contains("--model"))
+    if (!cliParseOptions(rest, withValue, flags, &o, &tables, err) || !o.contains("--model"))
         return sqlUsage(err);
     if (!create && o.contains("--tables") == o.contains("--columns"))
         return sqlUsage(err);

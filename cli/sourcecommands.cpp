@@ -28,30 +28,6 @@ int usage(QTextStream &err)
     return 2;
 }
 
-// Reads "--name VALUE" options, flags and plain arguments; false on an unknown option.
-bool parse(const QStringList &args, const QStringList &withValue, const QStringList &flags,
-           QHash<QString, QString> *values, QStringList *plain, QTextStream &err)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (withValue.contains(a)) {
-            if (i + 1 >= args.size()) {
-                err << "tabulorix-cli: " << a << " needs a value" << Qt::endl;
-                return false;
-            }
-            values->insert(a, args[++i]);
-        } else if (flags.contains(a)) {
-            values->insert(a, QStringLiteral("1"));
-        } else if (a.startsWith(QLatin1String("--"))) {
-            err << "tabulorix-cli: unknown option " << a << Qt::endl;
-            return false;
-        } else {
-            plain->append(a);
-        }
-    }
-    return true;
-}
-
 // The first line of standard input, without its line end.
 QString passwordFromStdin()
 {
@@ -77,7 +53,7 @@ int sourceAdd(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QHash<QString, QString> o;
     QStringList plain;
-    if (!parse(args, {"--type", "--conn"}, {"--password-stdin", "--store-password-in-catalog"}, &o, &plain, err)
+    if (!cliParseOptions(args, {"--type", "--conn"}, {"--password-stdin", "--store-password-in-catalog"}, &o, &plain, err)
         || plain.size() != 1 || !o.contains("--type") || !o.contains("--conn"))
         return usage(err);
     const QString name = plain.first().trimmed();
@@ -185,7 +161,7 @@ int sourceTest(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QHash<QString, QString> o;
     QStringList plain;
-    if (!parse(args, {}, {"--password-stdin"}, &o, &plain, err) || plain.size() != 1)
+    if (!cliParseOptions(args, {}, {"--password-stdin"}, &o, &plain, err) || plain.size() != 1)
         return usage(err);
     const QString name = plain.first();
     const QString given = o.contains("--password-stdin") ? passwordFromStdin() : QString();

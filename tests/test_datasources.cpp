@@ -97,8 +97,10 @@ QString makeSqliteFile(const QString &name)
 
 // ---- without a keyring: the catalog store, the strings, the passwords kept for the run, the command line
 
-class TestDataSources : public QObject {
+// Each test starts on a fresh catalog with the scripted prompter.
+class CatalogTest : public QObject {
     Q_OBJECT
+protected:
     ScriptedPrompter m_prompts;
 
 private slots:
@@ -113,6 +115,12 @@ private slots:
         catalog::closeCatalog();
         setPrompter(nullptr);
     }
+};
+
+class TestDataSources : public CatalogTest {
+    Q_OBJECT
+
+private slots:
 
     void noKeyringRunsHere() { QVERIFY(!SecretStore::instance().keyringAvailable()); }
 
@@ -387,7 +395,7 @@ private slots:
     void connectingAsksOnceForAMissingPassword()
     {
         QVERIFY(DataSourceRepository(catalog::db()).insert("asks", "postgresql://ry@h/db", "POSTGRESQL"));
-        QVERIFY(DataSourceRepository(catalog::db()).insert("file", "sqlite:///tmp/a.db", "SQLITE"));
+        QVERIFY(DataSourceRepository(catalog::db()).insert("file", "sqlite:///data/a.db", "SQLITE"));
         QVERIFY(DataSourceRepository(catalog::db()).insert("plain", "DSN=x;UID=u;PWD=In-String", "ORACLE"));
         SecretStore::instance().remove("asks").has_value();
 
@@ -504,22 +512,10 @@ private slots:
 
 // ---- inside a D-Bus session with GNOME Keyring (tests/with_keyring.sh)
 
-class TestKeyring : public QObject {
+class TestKeyring : public CatalogTest {
     Q_OBJECT
-    ScriptedPrompter m_prompts;
 
 private slots:
-    void init()
-    {
-        m_prompts = ScriptedPrompter();
-        setPrompter(&m_prompts);
-        QVERIFY(freshCatalog());
-    }
-    void cleanup()
-    {
-        catalog::closeCatalog();
-        setPrompter(nullptr);
-    }
 
     void aKeyringRuns() { QVERIFY(SecretStore::instance().keyringAvailable()); }
 
