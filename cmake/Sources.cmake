@@ -47,6 +47,7 @@ set(CORE_SOURCES
   livedb/connspec.cpp
   livedb/sqlrunner.cpp
   livedb/livesession.cpp
+  livedb/windbreaders_pending.cpp
 )
 
 set(UI_SOURCES
