@@ -47,6 +47,10 @@ set(CORE_SOURCES
   livedb/connspec.cpp
   livedb/sqlrunner.cpp
   livedb/livesession.cpp
+  livedb/pgreader.cpp
+  livedb/mysqlreader.cpp
+  livedb/sqlitereader.cpp
+  livedb/Unit_DBUtils.cpp
   livedb/windbreaders_pending.cpp
 )
 

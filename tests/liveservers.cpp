@@ -88,13 +88,13 @@ QProcessEnvironment serverEnvironment(const QString &home)
     return env;
 }
 
-// Runs a command to its end; its output when it fails.
+// Runs a command to its end; its output when it fails (and in *output when asked).
 Result<void> runToEnd(const QStringList &command, const QProcessEnvironment &env, const QByteArray &input = {},
-                      int timeoutMs = 180000, const QString &workDir = QString())
+                      int timeoutMs = 180000, const QString &workDir = QString(), QByteArray *output = nullptr)
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.start(command.first(), command.mid(1));
@@ -112,8 +112,18 @@ Result<void> runToEnd(const QStringList &command, const QProcessEnvironment &env
         return ResultError(QStringLiteral("%1 failed (%2):\n%3")
                                .arg(command.join(QLatin1Char(' ')))
                                .arg(p.exitCode())
-                               .arg(QString::fromUtf8(p.readAll()).right(3000)));
+                               .arg(QString::fromUtf8(p.readAll() + p.readAllStandardError()).right(3000)));
+    if (output)
+        *output = p.readAllStandardOutput();
     return resultOk();
+}
+
+QList<QStringList> splitRows(const QByteArray &out)
+{
+    QList<QStringList> rows;
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        rows << line.split(QLatin1Char('\t'));
+    return rows;
 }
 
 QString serversRoot()
@@ -269,6 +279,19 @@ Result<void> PostgresServer::sql(const QString &database, const QString &stateme
                     QProcessEnvironment::systemEnvironment(), statements.toUtf8());
 }
 
+Result<QList<QStringList>> PostgresServer::rows(const QString &database, const QString &query)
+{
+    QByteArray out;
+    const Result<void> r = runToEnd({m_bin + QStringLiteral("/psql"), QStringLiteral("-X"), QStringLiteral("-q"),
+                                     QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-F"), QStringLiteral("\t"),
+                                     QStringLiteral("-h"), m_socketFolder, QStringLiteral("-U"), QStringLiteral("postgres"),
+                                     QStringLiteral("-d"), database, QStringLiteral("-c"), query},
+                                    QProcessEnvironment::systemEnvironment(), {}, 60000, QString(), &out);
+    if (!r)
+        return ResultError(r.error());
+    return splitRows(out);
+}
+
 Result<void> PostgresServer::sqlFile(const QString &database, const QString &path)
 {
     return runToEnd({m_bin + QStringLiteral("/psql"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
@@ -357,6 +380,24 @@ Result<void> MariaDbServer::sql(const QString &database, const QString &statemen
     if (!database.isEmpty())
         cmd << database;
     return runToEnd(cmd, QProcessEnvironment::systemEnvironment(), statements.toUtf8(), 30000);
+}
+
+Result<QList<QStringList>> MariaDbServer::rows(const QString &database, const QString &query)
+{
+    QByteArray out;
+    const Result<void> r = runToEnd({findProgram(QStringLiteral("mariadb"), {QStringLiteral("/usr/bin")}),
+                                     QStringLiteral("--no-defaults"), QStringLiteral("-S"), socketPath(), QStringLiteral("-uroot"),
+                                     QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("-B"),
+                                     QStringLiteral("-N"), QStringLiteral("-r"), database, QStringLiteral("-e"), query},
+                                    QProcessEnvironment::systemEnvironment(), {}, 60000, QString(), &out);
+    if (!r)
+        return ResultError(r.error());
+    QList<QStringList> rows = splitRows(out);
+    for (QStringList &row : rows)
+        for (QString &cell : row)
+            if (cell == QLatin1String("NULL"))
+                cell.clear();
+    return rows;
 }
 
 Result<void> MariaDbServer::sqlFile(const QString &database, const QString &path)

@@ -50,6 +50,8 @@ public:
     // Runs SQL text (or a script file) with psql in a database, stopping at the first error.
     [[nodiscard]] Result<void> sql(const QString &database, const QString &statements);
     [[nodiscard]] Result<void> sqlFile(const QString &database, const QString &path);
+    // The rows of a query as psql prints them (fields split at tabs; NULL as an empty text).
+    [[nodiscard]] Result<QList<QStringList>> rows(const QString &database, const QString &query);
     QString binFolder() const { return m_bin; }
 
 private:
@@ -67,6 +69,8 @@ public:
                 const QString &password = QString()) const;
     [[nodiscard]] Result<void> sql(const QString &database, const QString &statements);
     [[nodiscard]] Result<void> sqlFile(const QString &database, const QString &path);
+    // The rows of a query as the mariadb client prints them (NULL as an empty text).
+    [[nodiscard]] Result<QList<QStringList>> rows(const QString &database, const QString &query);
 };
 
 // The shared servers of this test binary.
