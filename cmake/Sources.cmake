@@ -51,6 +51,7 @@ set(CORE_SOURCES
   livedb/mysqlreader.cpp
   livedb/sqlitereader.cpp
   livedb/Unit_DBUtils.cpp
+  livedb/dbimport.cpp
   livedb/windbreaders_pending.cpp
 )
 

@@ -50,3 +50,4 @@ set_target_properties(shot_mainwindow PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAK
 add_dependencies(shot_mainwindow catalog_template program_files tabulorix-cli)
 tabulorix_test(test_connspec SOURCES test_connspec.cpp)
 tabulorix_test(test_livedb SOURCES test_livedb.cpp liveservers.cpp)
+tabulorix_test(test_dbimport SOURCES test_dbimport.cpp liveservers.cpp)

@@ -88,6 +88,17 @@ QString corpusFile(const QString &relativePath);
 [[nodiscard]] Result<void> loadRuoYi(PostgresServer &server);
 [[nodiscard]] Result<void> loadRuoYi(MariaDbServer &server);
 
+// What information_schema (and, for PostgreSQL's comments, pg_description)
+// says of RuoYi-Vue-Plus's tables, asked through the server's own client,
+// sorted: "name|description" per table (the name when there is no comment),
+// "table|column|type|length|precision|scale|nullable(1/0)|default|key(1/0)|description|position"
+// per column. The length is the character length or else the numeric
+// precision; MariaDB's defaults are read as values (unquoted, NULL for none).
+QStringList ruoYiTables(PostgresServer &server);
+QStringList ruoYiTables(MariaDbServer &server);
+QStringList ruoYiColumns(PostgresServer &server);
+QStringList ruoYiColumns(MariaDbServer &server);
+
 } // namespace liveservers
 
 // In a test function: the server running (the test skips when its programs

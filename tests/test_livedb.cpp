@@ -39,71 +39,6 @@ DataSourceDef ruoYiSource(bool pg)
             pg ? QStringLiteral("POSTGRESQL") : QStringLiteral("MYSQL"), QStringLiteral("Ry-secret-1")};
 }
 
-// What information_schema says of the tables of RuoYi-Vue-Plus, asked through
-// the server's own client: "name|description" per table and
-// "table|column|type|length|precision|scale|nullable|default|key|description|order"
-// per column, sorted.
-const char *const kPgTables =
-    "SELECT t.table_name, COALESCE(NULLIF(obj_description((quote_ident(t.table_schema) || '.' || "
-    "quote_ident(t.table_name))::regclass, 'pg_class'), ''), t.table_name) "
-    "FROM information_schema.tables t WHERE t.table_schema = 'public' AND t.table_type = 'BASE TABLE'";
-const char *const kPgColumns =
-    "SELECT c.table_name, c.column_name, c.data_type, COALESCE(c.character_maximum_length, c.numeric_precision, 0), "
-    "COALESCE(c.numeric_precision, 0), COALESCE(c.numeric_scale, 0), c.is_nullable, COALESCE(c.column_default, ''), "
-    "CASE WHEN EXISTS (SELECT 1 FROM information_schema.table_constraints tc "
-    "  JOIN information_schema.key_column_usage k ON k.constraint_schema = tc.constraint_schema "
-    "   AND k.constraint_name = tc.constraint_name "
-    "  WHERE tc.constraint_type = 'PRIMARY KEY' AND tc.table_schema = c.table_schema AND tc.table_name = c.table_name "
-    "   AND k.column_name = c.column_name) THEN 1 ELSE 0 END, "
-    "COALESCE(NULLIF(col_description((quote_ident(c.table_schema) || '.' || quote_ident(c.table_name))::regclass, "
-    "c.ordinal_position::int), ''), c.column_name), c.ordinal_position "
-    "FROM information_schema.columns c JOIN information_schema.tables t ON t.table_schema = c.table_schema "
-    " AND t.table_name = c.table_name AND t.table_type = 'BASE TABLE' WHERE c.table_schema = 'public'";
-const char *const kMyTables =
-    "SELECT TABLE_NAME, IF(TABLE_COMMENT = '', TABLE_NAME, TABLE_COMMENT) FROM information_schema.TABLES "
-    "WHERE TABLE_SCHEMA = 'ry_vue' AND TABLE_TYPE = 'BASE TABLE'";
-const char *const kMyColumns =
-    "SELECT c.TABLE_NAME, c.COLUMN_NAME, c.DATA_TYPE, "
-    "LEAST(COALESCE(c.CHARACTER_MAXIMUM_LENGTH, c.NUMERIC_PRECISION, 0), 2147483647), "
-    "IF(c.CHARACTER_MAXIMUM_LENGTH IS NULL, COALESCE(c.NUMERIC_PRECISION, 0), 0), "
-    "IF(c.CHARACTER_MAXIMUM_LENGTH IS NULL, COALESCE(c.NUMERIC_SCALE, 0), 0), c.IS_NULLABLE, c.COLUMN_DEFAULT, "
-    "IF(k.CONSTRAINT_NAME IS NULL, 0, 1), IF(c.COLUMN_COMMENT = '', c.COLUMN_NAME, c.COLUMN_COMMENT), c.ORDINAL_POSITION "
-    "FROM information_schema.COLUMNS c JOIN information_schema.TABLES t ON t.TABLE_SCHEMA = c.TABLE_SCHEMA "
-    " AND t.TABLE_NAME = c.TABLE_NAME AND t.TABLE_TYPE = 'BASE TABLE' "
-    "LEFT JOIN information_schema.KEY_COLUMN_USAGE k ON k.TABLE_SCHEMA = c.TABLE_SCHEMA AND k.TABLE_NAME = c.TABLE_NAME "
-    " AND k.COLUMN_NAME = c.COLUMN_NAME AND k.CONSTRAINT_NAME = 'PRIMARY' WHERE c.TABLE_SCHEMA = 'ry_vue'";
-
-// MariaDB writes a default as SQL: a text in quotes, no default as NULL.
-QString mariaDbDefault(QString d)
-{
-    if (d == QLatin1String("NULL"))
-        return QString();
-    if (d.size() >= 2 && d.startsWith(QLatin1Char('\'')) && d.endsWith(QLatin1Char('\'')))
-        d = d.mid(1, d.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
-    return d;
-}
-
-QStringList expectedRows(bool pg, bool columns)
-{
-    const auto rows = pg ? postgres().rows(QStringLiteral("ry_vue"), QLatin1String(columns ? kPgColumns : kPgTables))
-                         : mariadb().rows(QStringLiteral("ry_vue"), QLatin1String(columns ? kMyColumns : kMyTables));
-    if (!rows) {
-        qWarning() << rows.error();
-        return {};
-    }
-    QStringList out;
-    for (QStringList row : *rows) {
-        if (columns) {
-            row[6] = row[6] == QLatin1String("YES") ? QStringLiteral("1") : QStringLiteral("0");
-            if (!pg)
-                row[7] = mariaDbDefault(row[7]);
-        }
-        out << row.join(QLatin1Char('|'));
-    }
-    out.sort();
-    return out;
-}
-
 QString columnRow(const QString &table, const DBFieldInfo &f)
 {
     return QStringList{table,
@@ -340,12 +275,12 @@ void TestLiveDb::readersAgreeWithInformationSchema()
         names << t.name;
     }
     tableRows.sort();
-    const QStringList expectedTables = expectedRows(pg, false);
+    const QStringList expectedTables = pg ? liveservers::ruoYiTables(postgres()) : liveservers::ruoYiTables(mariadb());
     QCOMPARE(expectedTables.size(), 25);
     compareRows(tableRows, expectedTables);
     QVERIFY(tableRows.contains(QStringLiteral("sys_user|用户信息表")));
 
-    const QStringList expectedColumns = expectedRows(pg, true);
+    const QStringList expectedColumns = pg ? liveservers::ruoYiColumns(postgres()) : liveservers::ruoYiColumns(mariadb());
     QVERIFY(expectedColumns.size() > 300);
     // Table by table, and the whole schema at once.
     QStringList oneByOne;
