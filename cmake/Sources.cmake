@@ -49,6 +49,12 @@ set(CORE_SOURCES
   livedb/livesession.cpp
   livedb/secretstore.cpp
   livedb/datasources.cpp
+  livedb/pgreader.cpp
+  livedb/mysqlreader.cpp
+  livedb/sqlitereader.cpp
+  livedb/Unit_DBUtils.cpp
+  livedb/dbimport.cpp
+  livedb/windbreaders_pending.cpp
 )
 
 set(UI_SOURCES

@@ -50,6 +50,7 @@ set_target_properties(shot_mainwindow PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAK
 add_dependencies(shot_mainwindow catalog_template program_files tabulorix-cli)
 tabulorix_test(test_connspec SOURCES test_connspec.cpp)
 tabulorix_test(test_livedb SOURCES test_livedb.cpp liveservers.cpp)
+tabulorix_test(test_dbimport SOURCES test_dbimport.cpp liveservers.cpp)
 
 # Data sources: the store, the passwords kept for the run when no keyring runs,
 # and the command line; then the same program inside a session with a real

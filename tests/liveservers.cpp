@@ -88,13 +88,13 @@ QProcessEnvironment serverEnvironment(const QString &home)
     return env;
 }
 
-// Runs a command to its end; its output when it fails.
+// Runs a command to its end; its output when it fails (and in *output when asked).
 Result<void> runToEnd(const QStringList &command, const QProcessEnvironment &env, const QByteArray &input = {},
-                      int timeoutMs = 180000, const QString &workDir = QString())
+                      int timeoutMs = 180000, const QString &workDir = QString(), QByteArray *output = nullptr)
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.start(command.first(), command.mid(1));
@@ -112,8 +112,18 @@ Result<void> runToEnd(const QStringList &command, const QProcessEnvironment &env
         return ResultError(QStringLiteral("%1 failed (%2):\n%3")
                                .arg(command.join(QLatin1Char(' ')))
                                .arg(p.exitCode())
-                               .arg(QString::fromUtf8(p.readAll()).right(3000)));
+                               .arg(QString::fromUtf8(p.readAll() + p.readAllStandardError()).right(3000)));
+    if (output)
+        *output = p.readAllStandardOutput();
     return resultOk();
+}
+
+QList<QStringList> splitRows(const QByteArray &out)
+{
+    QList<QStringList> rows;
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        rows << line.split(QLatin1Char('\t'));
+    return rows;
 }
 
 QString serversRoot()
@@ -269,6 +279,19 @@ Result<void> PostgresServer::sql(const QString &database, const QString &stateme
                     QProcessEnvironment::systemEnvironment(), statements.toUtf8());
 }
 
+Result<QList<QStringList>> PostgresServer::rows(const QString &database, const QString &query)
+{
+    QByteArray out;
+    const Result<void> r = runToEnd({m_bin + QStringLiteral("/psql"), QStringLiteral("-X"), QStringLiteral("-q"),
+                                     QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-F"), QStringLiteral("\t"),
+                                     QStringLiteral("-h"), m_socketFolder, QStringLiteral("-U"), QStringLiteral("postgres"),
+                                     QStringLiteral("-d"), database, QStringLiteral("-c"), query},
+                                    QProcessEnvironment::systemEnvironment(), {}, 60000, QString(), &out);
+    if (!r)
+        return ResultError(r.error());
+    return splitRows(out);
+}
+
 Result<void> PostgresServer::sqlFile(const QString &database, const QString &path)
 {
     return runToEnd({m_bin + QStringLiteral("/psql"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
@@ -359,6 +382,24 @@ Result<void> MariaDbServer::sql(const QString &database, const QString &statemen
     return runToEnd(cmd, QProcessEnvironment::systemEnvironment(), statements.toUtf8(), 30000);
 }
 
+Result<QList<QStringList>> MariaDbServer::rows(const QString &database, const QString &query)
+{
+    QByteArray out;
+    const Result<void> r = runToEnd({findProgram(QStringLiteral("mariadb"), {QStringLiteral("/usr/bin")}),
+                                     QStringLiteral("--no-defaults"), QStringLiteral("-S"), socketPath(), QStringLiteral("-uroot"),
+                                     QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("-B"),
+                                     QStringLiteral("-N"), QStringLiteral("-r"), database, QStringLiteral("-e"), query},
+                                    QProcessEnvironment::systemEnvironment(), {}, 60000, QString(), &out);
+    if (!r)
+        return ResultError(r.error());
+    QList<QStringList> rows = splitRows(out);
+    for (QStringList &row : rows)
+        for (QString &cell : row)
+            if (cell == QLatin1String("NULL"))
+                cell.clear();
+    return rows;
+}
+
 Result<void> MariaDbServer::sqlFile(const QString &database, const QString &path)
 {
     QFile f(path);
@@ -394,6 +435,89 @@ QString corpusFile(const QString &relativePath)
 {
     const QString path = qEnvironmentVariable("TABULORIX_TEST_CORPUS") + QStringLiteral("/db/") + relativePath;
     return QFileInfo::exists(path) ? path : QString();
+}
+
+namespace {
+
+const char *const kPgTables =
+    "SELECT t.table_name, COALESCE(NULLIF(obj_description((quote_ident(t.table_schema) || '.' || "
+    "quote_ident(t.table_name))::regclass, 'pg_class'), ''), t.table_name) "
+    "FROM information_schema.tables t WHERE t.table_schema = 'public' AND t.table_type = 'BASE TABLE'";
+const char *const kPgColumns =
+    "SELECT c.table_name, c.column_name, c.data_type, COALESCE(c.character_maximum_length, c.numeric_precision, 0), "
+    "COALESCE(c.numeric_precision, 0), COALESCE(c.numeric_scale, 0), c.is_nullable, COALESCE(c.column_default, ''), "
+    "CASE WHEN EXISTS (SELECT 1 FROM information_schema.table_constraints tc "
+    "  JOIN information_schema.key_column_usage k ON k.constraint_schema = tc.constraint_schema "
+    "   AND k.constraint_name = tc.constraint_name "
+    "  WHERE tc.constraint_type = 'PRIMARY KEY' AND tc.table_schema = c.table_schema AND tc.table_name = c.table_name "
+    "   AND k.column_name = c.column_name) THEN 1 ELSE 0 END, "
+    "COALESCE(NULLIF(col_description((quote_ident(c.table_schema) || '.' || quote_ident(c.table_name))::regclass, "
+    "c.ordinal_position::int), ''), c.column_name), c.ordinal_position "
+    "FROM information_schema.columns c JOIN information_schema.tables t ON t.table_schema = c.table_schema "
+    " AND t.table_name = c.table_name AND t.table_type = 'BASE TABLE' WHERE c.table_schema = 'public'";
+const char *const kMyTables =
+    "SELECT TABLE_NAME, IF(TABLE_COMMENT = '', TABLE_NAME, TABLE_COMMENT) FROM information_schema.TABLES "
+    "WHERE TABLE_SCHEMA = 'ry_vue' AND TABLE_TYPE = 'BASE TABLE'";
+const char *const kMyColumns =
+    "SELECT c.TABLE_NAME, c.COLUMN_NAME, c.DATA_TYPE, "
+    "LEAST(COALESCE(c.CHARACTER_MAXIMUM_LENGTH, c.NUMERIC_PRECISION, 0), 2147483647), "
+    "IF(c.CHARACTER_MAXIMUM_LENGTH IS NULL, COALESCE(c.NUMERIC_PRECISION, 0), 0), "
+    "IF(c.CHARACTER_MAXIMUM_LENGTH IS NULL, COALESCE(c.NUMERIC_SCALE, 0), 0), c.IS_NULLABLE, c.COLUMN_DEFAULT, "
+    "IF(k.CONSTRAINT_NAME IS NULL, 0, 1), IF(c.COLUMN_COMMENT = '', c.COLUMN_NAME, c.COLUMN_COMMENT), c.ORDINAL_POSITION "
+    "FROM information_schema.COLUMNS c JOIN information_schema.TABLES t ON t.TABLE_SCHEMA = c.TABLE_SCHEMA "
+    " AND t.TABLE_NAME = c.TABLE_NAME AND t.TABLE_TYPE = 'BASE TABLE' "
+    "LEFT JOIN information_schema.KEY_COLUMN_USAGE k ON k.TABLE_SCHEMA = c.TABLE_SCHEMA AND k.TABLE_NAME = c.TABLE_NAME "
+    " AND k.COLUMN_NAME = c.COLUMN_NAME AND k.CONSTRAINT_NAME = 'PRIMARY' WHERE c.TABLE_SCHEMA = 'ry_vue'";
+
+// MariaDB writes a default as SQL: a text in quotes, no default as NULL.
+QString mariaDbDefault(QString d)
+{
+    if (d == QLatin1String("NULL"))
+        return QString();
+    if (d.size() >= 2 && d.startsWith(QLatin1Char('\'')) && d.endsWith(QLatin1Char('\'')))
+        d = d.mid(1, d.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+    return d;
+}
+
+QStringList expectedRows(const Result<QList<QStringList>> &rows, bool columns, bool mariaDb)
+{
+    if (!rows) {
+        qWarning() << rows.error();
+        return {};
+    }
+    QStringList out;
+    for (QStringList row : *rows) {
+        if (columns) {
+            row[6] = row[6] == QLatin1String("YES") ? QStringLiteral("1") : QStringLiteral("0");
+            if (mariaDb)
+                row[7] = mariaDbDefault(row[7]);
+        }
+        out << row.join(QLatin1Char('|'));
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+QStringList ruoYiTables(PostgresServer &server)
+{
+    return expectedRows(server.rows(QStringLiteral("ry_vue"), QLatin1String(kPgTables)), false, false);
+}
+
+QStringList ruoYiTables(MariaDbServer &server)
+{
+    return expectedRows(server.rows(QStringLiteral("ry_vue"), QLatin1String(kMyTables)), false, true);
+}
+
+QStringList ruoYiColumns(PostgresServer &server)
+{
+    return expectedRows(server.rows(QStringLiteral("ry_vue"), QLatin1String(kPgColumns)), true, false);
+}
+
+QStringList ruoYiColumns(MariaDbServer &server)
+{
+    return expectedRows(server.rows(QStringLiteral("ry_vue"), QLatin1String(kMyColumns)), true, true);
 }
 
 Result<void> loadRuoYi(PostgresServer &server)

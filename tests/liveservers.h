@@ -50,6 +50,8 @@ public:
     // Runs SQL text (or a script file) with psql in a database, stopping at the first error.
     [[nodiscard]] Result<void> sql(const QString &database, const QString &statements);
     [[nodiscard]] Result<void> sqlFile(const QString &database, const QString &path);
+    // The rows of a query as psql prints them (fields split at tabs; NULL as an empty text).
+    [[nodiscard]] Result<QList<QStringList>> rows(const QString &database, const QString &query);
     QString binFolder() const { return m_bin; }
 
 private:
@@ -67,6 +69,8 @@ public:
                 const QString &password = QString()) const;
     [[nodiscard]] Result<void> sql(const QString &database, const QString &statements);
     [[nodiscard]] Result<void> sqlFile(const QString &database, const QString &path);
+    // The rows of a query as the mariadb client prints them (NULL as an empty text).
+    [[nodiscard]] Result<QList<QStringList>> rows(const QString &database, const QString &query);
 };
 
 // The shared servers of this test binary.
@@ -83,6 +87,17 @@ QString corpusFile(const QString &relativePath);
 // and makes a login "ry" with the password "Ry-secret-1" for it.
 [[nodiscard]] Result<void> loadRuoYi(PostgresServer &server);
 [[nodiscard]] Result<void> loadRuoYi(MariaDbServer &server);
+
+// What information_schema (and, for PostgreSQL's comments, pg_description)
+// says of RuoYi-Vue-Plus's tables, asked through the server's own client,
+// sorted: "name|description" per table (the name when there is no comment),
+// "table|column|type|length|precision|scale|nullable(1/0)|default|key(1/0)|description|position"
+// per column. The length is the character length or else the numeric
+// precision; MariaDB's defaults are read as values (unquoted, NULL for none).
+QStringList ruoYiTables(PostgresServer &server);
+QStringList ruoYiTables(MariaDbServer &server);
+QStringList ruoYiColumns(PostgresServer &server);
+QStringList ruoYiColumns(MariaDbServer &server);
 
 } // namespace liveservers
 

@@ -2,7 +2,9 @@
 
 #include "liveservers.h"
 
+#include "livedb/Unit_DBUtils.h"
 #include "livedb/livesession.h"
+#include "livedb/nativereaders.h"
 
 #include <QSqlDatabase>
 #include <QThread>
@@ -30,6 +32,37 @@ QString expand(QString connStr)
     return connStr;
 }
 
+// The source of RuoYi-Vue-Plus on a test server, as the login ry.
+DataSourceDef ruoYiSource(bool pg)
+{
+    return {QStringLiteral("RuoYi库"), expand(pg ? QStringLiteral("%PG%") : QStringLiteral("%MY%")),
+            pg ? QStringLiteral("POSTGRESQL") : QStringLiteral("MYSQL"), QStringLiteral("Ry-secret-1")};
+}
+
+QString columnRow(const QString &table, const DBFieldInfo &f)
+{
+    return QStringList{table,
+                       f.name,
+                       f.type,
+                       QString::number(f.length),
+                       QString::number(f.precision),
+                       QString::number(f.scale),
+                       f.canNull ? QStringLiteral("1") : QStringLiteral("0"),
+                       f.defaultValue,
+                       f.isKey ? QStringLiteral("1") : QStringLiteral("0"),
+                       f.description,
+                       QString::number(f.order)}
+        .join(QLatin1Char('|'));
+}
+
+// Compares two sorted lists, naming the first row that differs.
+void compareRows(const QStringList &actual, const QStringList &expected)
+{
+    for (int i = 0; i < qMin(actual.size(), expected.size()); ++i)
+        QCOMPARE(actual.at(i), expected.at(i));
+    QCOMPARE(actual.size(), expected.size());
+}
+
 } // namespace
 
 class TestLiveDb : public QObject {
@@ -44,6 +77,13 @@ private slots:
     void sessionOpensOnAWorkerThread();
     void statementsStopAtTheTimeout_data();
     void statementsStopAtTheTimeout();
+
+    void readersAgreeWithInformationSchema_data();
+    void readersAgreeWithInformationSchema();
+    void readsASqliteFile();
+    void aTableDroppedAfterListingIsNamed_data();
+    void aTableDroppedAfterListingIsNamed();
+    void aTypeWithoutReaderIsRefused();
 };
 
 void TestLiveDb::openFailsNamingTheSourceNeverThePassword_data()
@@ -204,6 +244,168 @@ void TestLiveDb::statementsStopAtTheTimeout()
     QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
     // The session is still usable after a statement was stopped.
     QVERIFY((*session)->runner().run(QStringLiteral("SELECT 1")).has_value());
+}
+
+void TestLiveDb::readersAgreeWithInformationSchema_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("postgres") << "pg";
+    QTest::newRow("mariadb") << "my";
+}
+
+void TestLiveDb::readersAgreeWithInformationSchema()
+{
+    QFETCH(QString, server);
+    const bool pg = server == QLatin1String("pg");
+    if (pg)
+        LIVESERVERS_REQUIRE(postgres(), true);
+    else
+        LIVESERVERS_REQUIRE(mariadb(), true);
+    // No schema in the address: ry's search path starts with "$user", which
+    // does not exist, so the reader takes the next one, public.
+    auto session = LiveSession::open(ruoYiSource(pg));
+    QVERIFY2(session.has_value(), qPrintable(session.error()));
+    LiveSession &s = **session;
+
+    const auto tables = livedb::listTables(s);
+    QVERIFY2(tables.has_value(), qPrintable(tables.error()));
+    QStringList tableRows, names;
+    for (const DBTableInfo &t : *tables) {
+        tableRows << t.name + QLatin1Char('|') + t.description;
+        names << t.name;
+    }
+    tableRows.sort();
+    const QStringList expectedTables = pg ? liveservers::ruoYiTables(postgres()) : liveservers::ruoYiTables(mariadb());
+    QCOMPARE(expectedTables.size(), 25);
+    compareRows(tableRows, expectedTables);
+    QVERIFY(tableRows.contains(QStringLiteral("sys_user|用户信息表")));
+
+    const QStringList expectedColumns = pg ? liveservers::ruoYiColumns(postgres()) : liveservers::ruoYiColumns(mariadb());
+    QVERIFY(expectedColumns.size() > 300);
+    // Table by table, and the whole schema at once.
+    QStringList oneByOne;
+    for (const QString &t : names) {
+        const auto cols = livedb::readColumns(s, t);
+        QVERIFY2(cols.has_value(), qPrintable(cols.error()));
+        for (const DBFieldInfo &f : *cols)
+            oneByOne << columnRow(t, f);
+    }
+    oneByOne.sort();
+    compareRows(oneByOne, expectedColumns);
+
+    const auto all = livedb::readAllColumns(s, names);
+    QVERIFY2(all.has_value(), qPrintable(all.error()));
+    QStringList atOnce;
+    for (auto it = all->begin(); it != all->end(); ++it)
+        for (const DBFieldInfo &f : it.value())
+            atOnce << columnRow(it.key(), f);
+    atOnce.sort();
+    compareRows(atOnce, expectedColumns);
+}
+
+void TestLiveDb::readsASqliteFile()
+{
+    const QString file = testenv::root() + QStringLiteral("/shop.db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make-shop"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QVERIFY(testenv::execSql(db, QStringLiteral("CREATE TABLE item (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                    "name VARCHAR(40) NOT NULL DEFAULT 'none', price NUMERIC(10, 2), note)")));
+        QVERIFY(testenv::execSql(db, QStringLiteral("CREATE TABLE \"Order Details\" (order_id INT NOT NULL, "
+                                                    "item_id INT NOT NULL, qty SMALLINT DEFAULT 1, PRIMARY KEY (order_id, item_id))")));
+        QVERIFY(testenv::execSql(db, QStringLiteral("CREATE VIEW v_item AS SELECT * FROM item")));
+        QVERIFY(testenv::execSql(db, QStringLiteral("INSERT INTO item(name) VALUES ('a')"))); // fills sqlite_sequence
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("make-shop"));
+
+    auto session = LiveSession::open({QStringLiteral("店"), QStringLiteral("sqlite://") + file, QStringLiteral("SQLITE"), QString()});
+    QVERIFY2(session.has_value(), qPrintable(session.error()));
+    const auto tables = livedb::listTables(**session);
+    QVERIFY2(tables.has_value(), qPrintable(tables.error()));
+    QStringList listed;
+    for (const DBTableInfo &t : *tables)
+        listed << t.name + QLatin1Char('|') + t.description;
+    QCOMPARE(listed, (QStringList{"Order Details|Order Details", "item|item"}));
+
+    const QStringList expected{
+        "Order Details|order_id|INT|0|0|0|0||1|order_id|1",
+        "Order Details|item_id|INT|0|0|0|0||1|item_id|2",
+        "Order Details|qty|SMALLINT|0|0|0|1|1|0|qty|3",
+        "item|id|INTEGER|0|0|0|1||1|id|1",
+        "item|name|VARCHAR|40|0|0|0|'none'|0|name|2",
+        "item|price|NUMERIC|10|10|2|1||0|price|3",
+        "item|note||0|0|0|1||0|note|4",
+    };
+    QStringList oneByOne;
+    for (const QString &t : {QStringLiteral("Order Details"), QStringLiteral("item")}) {
+        const auto cols = livedb::readColumns(**session, t);
+        QVERIFY2(cols.has_value(), qPrintable(cols.error()));
+        for (const DBFieldInfo &f : *cols)
+            oneByOne << columnRow(t, f);
+    }
+    QCOMPARE(oneByOne, expected);
+    const auto all = livedb::readAllColumns(**session, {QStringLiteral("Order Details"), QStringLiteral("item")});
+    QVERIFY2(all.has_value(), qPrintable(all.error()));
+    QStringList atOnce;
+    for (const QString &t : {QStringLiteral("Order Details"), QStringLiteral("item")})
+        for (const DBFieldInfo &f : all->value(t))
+            atOnce << columnRow(t, f);
+    QCOMPARE(atOnce, expected);
+}
+
+void TestLiveDb::aTableDroppedAfterListingIsNamed_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("postgres") << "pg";
+    QTest::newRow("mariadb") << "my";
+}
+
+void TestLiveDb::aTableDroppedAfterListingIsNamed()
+{
+    QFETCH(QString, server);
+    const bool pg = server == QLatin1String("pg");
+    if (pg)
+        LIVESERVERS_REQUIRE(postgres(), true);
+    else
+        LIVESERVERS_REQUIRE(mariadb(), true);
+    auto make = [&](const QString &sql) { return pg ? postgres().sql(QStringLiteral("ry_vue"), sql) : mariadb().sql(QStringLiteral("ry_vue"), sql); };
+    QVERIFY(make(QStringLiteral("CREATE TABLE short_lived (id INT PRIMARY KEY);")).has_value());
+    auto session = LiveSession::open(ruoYiSource(pg));
+    QVERIFY2(session.has_value(), qPrintable(session.error()));
+    const auto tables = livedb::listTables(**session);
+    QVERIFY2(tables.has_value(), qPrintable(tables.error()));
+    QStringList names;
+    for (const DBTableInfo &t : *tables)
+        names << t.name;
+    QVERIFY(names.contains(QStringLiteral("short_lived")));
+    QVERIFY(make(QStringLiteral("DROP TABLE short_lived;")).has_value());
+
+    const auto one = livedb::readColumns(**session, QStringLiteral("short_lived"));
+    QVERIFY(!one.has_value());
+    QVERIFY2(one.error().contains(QStringLiteral("short_lived")) && one.error().contains(QStringLiteral("RuoYi库")),
+             qPrintable(one.error()));
+    const auto all = livedb::readAllColumns(**session, names);
+    QVERIFY(!all.has_value());
+    QVERIFY2(all.error().contains(QStringLiteral("short_lived")) && all.error().contains(QStringLiteral("RuoYi库")),
+             qPrintable(all.error()));
+    QVERIFY(!all.error().contains(QStringLiteral("Ry-secret-1")));
+}
+
+void TestLiveDb::aTypeWithoutReaderIsRefused()
+{
+    const QString file = testenv::root() + QStringLiteral("/db2.db");
+    testenv::writeFile(file, QByteArray());
+    auto session = LiveSession::open({QStringLiteral("db2"), QStringLiteral("sqlite://") + file, QStringLiteral("DB2"), QString()});
+    QVERIFY2(session.has_value(), qPrintable(session.error()));
+    QVERIFY(!livedb::hasReader(QStringLiteral("DB2")));
+    const auto tables = livedb::listTables(**session);
+    QVERIFY(!tables.has_value());
+    QCOMPARE(tables.error(), livedb::noReaderMessage());
+    const auto cols = livedb::readColumns(**session, QStringLiteral("t"));
+    QVERIFY(!cols.has_value());
+    QCOMPARE(cols.error(), livedb::noReaderMessage());
 }
 
 TABULORIX_TEST_MAIN(TestLiveDb)
