@@ -15,6 +15,9 @@ packages=(
   libxml2-dev libxml2-utils libsqlite3-dev
   fonts-wqy-microhei qt6-translations-l10n
   mdbtools-dev mdbtools
+  libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc unixodbc tdsodbc odbc-mdbtools
+  postgresql mariadb-server mariadb-client
+  qtkeychain-qt6-dev gnome-keyring dbus-daemon
 )
 
 missing=()

@@ -23,12 +23,24 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
+// Prepares the program folder and opens the catalog, as the main program does.
+bool openCatalogForCli(QTextStream &err)
+{
+    if (!startup::prepareProgramFolder(false))
+        return false;
+    const Result<void> opened = catalog::openCatalog();
+    if (!opened) {
+        err << opened.error() << Qt::endl;
+        return false;
+    }
+    startup::tellSchemaUpgrade(upgradeSchema(catalog::db()));
+    return true;
+}
 
 // Names on one output line: a backslash is written as two backslashes, a line
 // break as \n, a carriage return as \r and a tab as \t, so every item stays on
 // its line and its fields stay apart. Other names are written unchanged.
-QString oneLine(const QString &text)
+QString cliOneLine(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -43,6 +55,32 @@ QString oneLine(const QString &text)
     }
     return out;
 }
+
+// Reads "--name VALUE" options and plain arguments; false on a usage error.
+bool cliParseOptions(const QStringList &args, const QStringList &withValue, const QStringList &flags,
+                  QHash<QString, QString> *values, QStringList *plain, QTextStream &err)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (withValue.contains(a)) {
+            if (i + 1 >= args.size()) {
+                err << "tabulorix-cli: " << a << " needs a value" << Qt::endl;
+                return false;
+            }
+            values->insert(a, args[++i]);
+        } else if (flags.contains(a)) {
+            values->insert(a, QStringLiteral("1"));
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err << "tabulorix-cli: unknown option " << a << Qt::endl;
+            return false;
+        } else {
+            plain->append(a);
+        }
+    }
+    return true;
+}
+
+namespace {
 
 // Messages that the main program shows in a box go to stderr here; questions get "no".
 class StderrPrompter : public QuietPrompter {
@@ -109,26 +147,23 @@ void printHelp(QTextStream &out)
            "                list the imported model files changed on disk since they were\n"
            "                read (model id, project, stored time, current time, file);\n"
            "                --reread reads them again\n"
+           "  source add NAME --type TYPE --conn STRING [--password-stdin]\n"
+           "                [--store-password-in-catalog]\n"
+           "                add a data source; its password (from the string, or the first\n"
+           "                line of standard input) goes to the desktop's keyring, or with\n"
+           "                --store-password-in-catalog into the catalog, unencrypted\n"
+           "  source list   list the data sources: name, type, connection string\n"
+           "                (passwords masked)\n"
+           "  source remove NAME\n"
+           "                delete a data source and its kept password\n"
+           "  source test NAME [--password-stdin]\n"
+           "                connect to the data source and print the server's version\n"
            "\n"
            "Options:\n"
            "  -h, --help    show this help\n"
            "  -v, --version show the program version\n"
            "\n"
            "Exit status: 0 on success, 1 on a failure, 2 on a usage error.\n";
-}
-
-// Prepares the program folder and opens the catalog, as the main program does.
-bool openCatalogForCli(QTextStream &err)
-{
-    if (!startup::prepareProgramFolder(false))
-        return false;
-    const Result<void> opened = catalog::openCatalog();
-    if (!opened) {
-        err << opened.error() << Qt::endl;
-        return false;
-    }
-    startup::tellSchemaUpgrade(upgradeSchema(catalog::db()));
-    return true;
 }
 
 int cmdProjects(QTextStream &out, QTextStream &err)
@@ -142,7 +177,7 @@ int cmdProjects(QTextStream &out, QTextStream &err)
         return 1;
     }
     for (const ProjectRow &p : *projects)
-        out << p.id << '\t' << oneLine(p.name) << '\n';
+        out << p.id << '\t' << cliOneLine(p.name) << '\n';
     out.flush();
     catalog::closeCatalog();
     return 0;
@@ -171,12 +206,12 @@ void endProgress(QTextStream &err)
 void printResult(QTextStream &out, QTextStream &err, const QString &file, const ImportResult &r)
 {
     if (r.ok) {
-        out << r.modelId << '\t' << r.tables << " tables\t" << r.columns << " columns\t" << oneLine(file) << '\n';
+        out << r.modelId << '\t' << r.tables << " tables\t" << r.columns << " columns\t" << cliOneLine(file) << '\n';
         out.flush();
     } else if (r.declined) {
-        err << oneLine(file) << ": skipped: already imported into this project (use --yes to read it again)" << Qt::endl;
+        err << cliOneLine(file) << ": skipped: already imported into this project (use --yes to read it again)" << Qt::endl;
     } else {
-        err << oneLine(file) << ": failed: " << r.error << Qt::endl;
+        err << cliOneLine(file) << ": failed: " << r.error << Qt::endl;
     }
 }
 
@@ -236,7 +271,7 @@ int cmdImport(const QStringList &args, StderrPrompter &prompts, QTextStream &out
         }
         // Two projects of one name: the user chooses by id.
         if (found->size() > 1) {
-            err << "tabulorix-cli: " << found->size() << " projects are named " << oneLine(project.trimmed())
+            err << "tabulorix-cli: " << found->size() << " projects are named " << cliOneLine(project.trimmed())
                 << " (ids " << found->join(QStringLiteral(", ")) << "); choose one with --project-id" << Qt::endl;
             catalog::closeCatalog();
             return 1;
@@ -295,8 +330,8 @@ int cmdCheck(const QStringList &args, StderrPrompter &prompts, QTextStream &out,
     prompts.quiet = true;
     for (const pdmcheck &c : changed) {
         if (!reread) {
-            out << c.modelId << '\t' << oneLine(c.projectName) << '\t' << c.storedTime << '\t' << c.currentTime << '\t'
-                << oneLine(c.fullFileName) << '\n';
+            out << c.modelId << '\t' << cliOneLine(c.projectName) << '\t' << c.storedTime << '\t' << c.currentTime << '\t'
+                << cliOneLine(c.fullFileName) << '\n';
             continue;
         }
         ImportRequest req;
@@ -315,35 +350,11 @@ int cmdCheck(const QStringList &args, StderrPrompter &prompts, QTextStream &out,
     return failed ? 1 : 0;
 }
 
-// Reads "--name VALUE" options and plain arguments; false on a usage error.
-bool parseOptions(const QStringList &args, const QStringList &withValue, const QStringList &flags,
-                  QHash<QString, QString> *values, QStringList *plain, QTextStream &err)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (withValue.contains(a)) {
-            if (i + 1 >= args.size()) {
-                err << "tabulorix-cli: " << a << " needs a value" << Qt::endl;
-                return false;
-            }
-            values->insert(a, args[++i]);
-        } else if (flags.contains(a)) {
-            values->insert(a, QStringLiteral("1"));
-        } else if (a.startsWith(QLatin1String("--"))) {
-            err << "tabulorix-cli: unknown option " << a << Qt::endl;
-            return false;
-        } else {
-            plain->append(a);
-        }
-    }
-    return true;
-}
-
 int cmdSearch(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QHash<QString, QString> o;
     QStringList plain;
-    if (!parseOptions(args, {"--project", "--model"}, {"--columns"}, &o, &plain, err) || plain.size() != 1
+    if (!cliParseOptions(args, {"--project", "--model"}, {"--columns"}, &o, &plain, err) || plain.size() != 1
         || (o.contains("--project") && o.contains("--model"))) {
         err << "usage: tabulorix-cli search [--columns] [--project ID | --model ID] TEXT" << Qt::endl;
         return 2;
@@ -367,8 +378,8 @@ int cmdSearch(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     const QList<SearchRow> &rows = *found;
     for (const SearchRow &r : rows)
-        out << oneLine(r.tableName) << '\t' << oneLine(r.tableDesc) << '\t' << oneLine(r.projectName) << '\t'
-            << oneLine(r.modelFile) << '\n';
+        out << cliOneLine(r.tableName) << '\t' << cliOneLine(r.tableDesc) << '\t' << cliOneLine(r.projectName) << '\t'
+            << cliOneLine(r.modelFile) << '\n';
     out.flush();
     return rows.isEmpty() ? 1 : 0;
 }
@@ -378,7 +389,7 @@ int cmdExport(const QStringList &args, QTextStream &out, QTextStream &err)
     QHash<QString, QString> o;
     QStringList plain;
     const QString kind = args.value(0);
-    if (!parseOptions(args.mid(1), {"--model", "--out", "--table"}, {}, &o, &plain, err) || !plain.isEmpty()
+    if (!cliParseOptions(args.mid(1), {"--model", "--out", "--table"}, {}, &o, &plain, err) || !plain.isEmpty()
         || !o.contains("--model") || (kind != QLatin1String("wiki") && kind != QLatin1String("html") && kind != QLatin1String("doc"))
         || (kind == QLatin1String("wiki") ? !o.contains("--table") : (!o.contains("--out") || o.contains("--table")))) {
         err << "usage: tabulorix-cli export html|doc --model ID --out FILE\n"
@@ -507,7 +518,7 @@ int cmdSql(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         names.insert(pair.left(eq), pair.mid(eq + 1));
     }
-    if (!parseOptions(rest, withValue, flags, &o, &tables, err) || !o.contains("--model"))
+    if (!cliParseOptions(rest, withValue, flags, &o, &tables, err) || !o.contains("--model"))
         return sqlUsage(err);
     if (!create && o.contains("--tables") == o.contains("--columns"))
         return sqlUsage(err);
@@ -585,6 +596,8 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
         return cmdSql(a.mid(1), out, err);
     if (cmd == QLatin1String("check"))
         return cmdCheck(a.mid(1), prompts, out, err);
+    if (cmd == QLatin1String("source"))
+        return runSourceCommand(a.mid(1), out, err);
     err << "tabulorix-cli: unknown command '" << cmd << "' (see tabulorix-cli --help)" << Qt::endl;
     return 2;
 }

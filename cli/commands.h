@@ -1,7 +1,20 @@
 #pragma once
 // The command-line front end: works on the same program folder and catalog as
 // the main program and needs no display.
+#include <QHash>
 #include <QStringList>
 #include <QTextStream>
 
 int runCli(const QStringList &args, QTextStream &out, QTextStream &err);
+
+// Prepares the program folder and opens the catalog, as the main program does;
+// false (with the reason on err) when it cannot.
+bool openCatalogForCli(QTextStream &err);
+// A name on one output line: backslash, line breaks and tabs written as \\, \n, \r and \t.
+QString cliOneLine(const QString &text);
+// Reads "--name VALUE" options (withValue), flags and plain arguments;
+// false (with the reason on err) on an unknown option or a missing value.
+bool cliParseOptions(const QStringList &args, const QStringList &withValue, const QStringList &flags,
+                     QHash<QString, QString> *values, QStringList *plain, QTextStream &err);
+// "source add|list|remove|test": the data sources (cli/sourcecommands.cpp).
+int runSourceCommand(const QStringList &args, QTextStream &out, QTextStream &err);

@@ -47,6 +47,16 @@ set(CORE_SOURCES
   livedb/oraclereader.cpp
   livedb/sqlserverreader.cpp
   livedb/accessreader.cpp
+  livedb/connspec.cpp
+  livedb/sqlrunner.cpp
+  livedb/livesession.cpp
+  livedb/secretstore.cpp
+  livedb/datasources.cpp
+  livedb/pgreader.cpp
+  livedb/mysqlreader.cpp
+  livedb/sqlitereader.cpp
+  livedb/Unit_DBUtils.cpp
+  livedb/dbimport.cpp
 )
 
 set(UI_SOURCES
@@ -70,8 +80,12 @@ set(UI_SOURCES
   browser/Unit_grp.cpp
   browser/Unit_TableFind.cpp
   update/updatewindow.cpp
+  livedb/connectioneditor.cpp
+  livedb/Unit_DataSrc.cpp
+  livedb/Unit_Option.cpp
 )
 
 set(CLI_SOURCES
   cli/commands.cpp
+  cli/sourcecommands.cpp
 )

@@ -55,6 +55,16 @@ QString ScriptedPrompter::inputText(const QString &title, const QString &label, 
     return answer;
 }
 
+QString ScriptedPrompter::inputPassword(const QString &title, const QString &label, bool *ok)
+{
+    QMutexLocker lock(&g_scriptLock);
+    shown.append({PromptRequest::InputPassword, title, label, 0, {}, {}});
+    const QString answer = textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
+    if (ok)
+        *ok = !answer.isEmpty();
+    return answer;
+}
+
 bool ScriptedPrompter::openTarget(const QString &target)
 {
     QMutexLocker lock(&g_scriptLock);

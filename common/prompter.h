@@ -22,7 +22,7 @@ enum : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
 } // namespace msgbox
 
 struct PromptRequest {
-    enum Kind { Message, OpenFiles, SaveFile, InputText, OpenTarget };
+    enum Kind { Message, OpenFiles, SaveFile, InputText, OpenTarget, InputPassword };
     Kind kind = Message;
     QString title;
     QString text;      // message text, prompt label, or target to open
@@ -41,6 +41,12 @@ public:
     virtual QString saveFile(const QString &title, const QString &filter, const QString &proposed) = 0;
     // Input box: ok is set to false when cancelled.
     virtual QString inputText(const QString &title, const QString &label, const QString &initial, bool *ok) = 0;
+    // Input box whose typed text is not shown (a password); ok as for inputText.
+    // Without an override of its own a prompter asks with its plain input box.
+    virtual QString inputPassword(const QString &title, const QString &label, bool *ok)
+    {
+        return inputText(title, label, QString(), ok);
+    }
     // Hands a file, folder or address to the desktop; true when the desktop accepted it.
     virtual bool openTarget(const QString &target) = 0;
 };
@@ -88,6 +94,8 @@ public:
     QStringList openFiles(const QString &title, const QString &filter, const QString &dir) override;
     QString saveFile(const QString &title, const QString &filter, const QString &proposed) override;
     QString inputText(const QString &title, const QString &label, const QString &initial, bool *ok) override;
+    // Answers from textAnswers too.
+    QString inputPassword(const QString &title, const QString &label, bool *ok) override;
     bool openTarget(const QString &target) override;
 
     // Texts of the message boxes shown so far, in order.

@@ -104,6 +104,11 @@ QString WidgetPrompter::inputText(const QString &title, const QString &label, co
     return onUiThread([&] { return QInputDialog::getText(dialogParent(), title, label, QLineEdit::Normal, initial, ok); });
 }
 
+QString WidgetPrompter::inputPassword(const QString &title, const QString &label, bool *ok)
+{
+    return onUiThread([&] { return QInputDialog::getText(dialogParent(), title, label, QLineEdit::Password, QString(), ok); });
+}
+
 bool WidgetPrompter::openTarget(const QString &target)
 {
     if (target.isEmpty())

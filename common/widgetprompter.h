@@ -10,5 +10,6 @@ public:
     QStringList openFiles(const QString &title, const QString &filter, const QString &dir) override;
     QString saveFile(const QString &title, const QString &filter, const QString &proposed) override;
     QString inputText(const QString &title, const QString &label, const QString &initial, bool *ok) override;
+    QString inputPassword(const QString &title, const QString &label, bool *ok) override;
     bool openTarget(const QString &target) override;
 };

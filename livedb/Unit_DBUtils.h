@@ -7,6 +7,7 @@
 #include "catalog/records.h"
 #include "common/result.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -17,10 +18,21 @@ class LiveSession;
 // The families that have a reader, in the order the editors list them.
 QStringList readableTypes();
 bool hasReader(const QString &dbType);
+// Every family the data-source editors offer: the six of the original
+// program first, then the ones added here.
+QStringList editorTypes();
+// The message for a family without a reader.
+QString noReaderMessage();
+// Whether the family reads the columns of many tables in one statement.
+bool readsAllColumnsAtOnce(const QString &dbType);
 
 // The tables of the session's database, in the order the database gives them.
 [[nodiscard]] Result<DBTableInfos> listTables(LiveSession &session);
 // One table's columns, in their order in the table.
 [[nodiscard]] Result<DBFieldInfos> readColumns(LiveSession &session, const QString &tableName);
+// The columns of each of the tables (names as listed), read in one statement
+// for the families that can (readsAllColumnsAtOnce), table by table for the
+// others. A table that is not there (any more) is an error naming it.
+[[nodiscard]] Result<QHash<QString, DBFieldInfos>> readAllColumns(LiveSession &session, const QStringList &tables);
 
 } // namespace livedb

@@ -21,6 +21,9 @@ struct DataSourceDef {
     QString connStr; // CONN_STR
     QString dbType;  // DB_TYPE
     QString password; // from the keyring, the user or the stored string; never logged
+    // The ODBC driver that stands in for Oracle's OLE DB providers of an ADO
+    // string; empty: the one named in the settings ("oracle_odbc_driver").
+    QString oracleOdbcDriver;
 };
 
 class LiveSession {
@@ -40,6 +43,10 @@ public:
     QSqlDatabase database() const;
     // Runs statements on this session's connection, within the time-out.
     QueryRunner &runner();
+    // The server's own version text (for "test connection").
+    [[nodiscard]] Result<QString> serverVersion();
+    // MariaDB rather than MySQL, for a session of the MySQL family.
+    bool isMariaDb() const { return m_mariaDb; }
 
 private:
     LiveSession() = default;
@@ -47,6 +54,7 @@ private:
     ConnSpec m_spec;
     QString m_connectionName;
     std::unique_ptr<QueryRunner> m_runner;
+    bool m_mariaDb = false;
 };
 
 } // namespace livedb

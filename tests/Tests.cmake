@@ -49,3 +49,20 @@ target_include_directories(shot_mainwindow PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(shot_mainwindow PRIVATE tabulorix_ui Qt6::Test)
 set_target_properties(shot_mainwindow PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(shot_mainwindow catalog_template program_files tabulorix-cli)
+tabulorix_test(test_connspec SOURCES test_connspec.cpp)
+tabulorix_test(test_livedb SOURCES test_livedb.cpp liveservers.cpp)
+tabulorix_test(test_dbimport SOURCES test_dbimport.cpp liveservers.cpp)
+
+# Data sources: the store, the passwords kept for the run when no keyring runs,
+# and the command line; then the same program inside a session with a real
+# Secret Service (GNOME Keyring) for the keyring path.
+tabulorix_test(test_datasources SOURCES test_datasources.cpp)
+if(TARGET test_datasources)
+  add_dependencies(test_datasources tabulorix-cli)
+  get_test_property(test_datasources ENVIRONMENT _datasources_env)
+  add_test(NAME test_datasources_keyring
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/with_keyring.sh $<TARGET_FILE:test_datasources>)
+  set_tests_properties(test_datasources_keyring PROPERTIES
+    ENVIRONMENT "${_datasources_env};TABULORIX_TEST_KEYRING=1" SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
+tabulorix_test(test_datasrcwindows WIDGETS SOURCES test_datasrcwindows.cpp)
