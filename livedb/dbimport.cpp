@@ -8,6 +8,7 @@
 #include "livedb/livesession.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace livedb {
 
@@ -26,11 +27,18 @@ QString cut(const QString &text, int max)
     return s;
 }
 
-// A text as the catalog stores an outside value: trimmed, NULL when empty.
-QVariant stored(const QString &text)
+// A text as the catalog stores an outside value: trimmed, NULL (a null
+// QString) when empty.
+QString catalogText(const QString &text)
 {
     const QString t = trimControl(text);
-    return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
+    return t.isEmpty() ? QString() : t;
+}
+
+QVariant stored(const QString &text)
+{
+    const QString t = catalogText(text);
+    return t.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
 }
 
 QString withoutLineBreaks(QString text)
@@ -101,7 +109,8 @@ Result<DbImportResult> importFromDatabase(const QSqlDatabase &catalogDb, LiveSes
         return failed(setType.errorText());
 
     // A name met twice (two tables or columns whose names differ only in
-    // letter case) keeps its last row, as the statements' delete-then-insert says.
+    // letter case) keeps its last row, as a delete before every insert would
+    // make it; the model is new, so only a name met before has a row to delete.
     NativeStatement delTable(catalogDb, "DELETE FROM TABLE_INFO WHERE PDM_ID=? and table_name=?");
     NativeStatement insTable(catalogDb, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC,TABLE_MEMO) VALUES (?,?,?,null)");
     NativeStatement delColumn(catalogDb, "DELETE FROM TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? AND FIELD_NAME=?");
@@ -110,6 +119,7 @@ Result<DbImportResult> importFromDatabase(const QSqlDatabase &catalogDb, LiveSes
                               "FIELD_CHECK,FILED_MEMO,F_DEFAULT_VALUE,IS_PKEY,FIELD_ORDER,INT_COUNT,DECIMAL_COUNT) "
                               "VALUES(?,?,?,?,?,?,?,null,null,?,?,?,?,?)");
     const bool bulk = readsAllColumnsAtOnce(session.dbType());
+    QSet<QString> tablesSeen;
     DbImportResult result;
     result.modelId = modelId;
     for (int k = 0; k < n; ++k) {
@@ -120,21 +130,38 @@ Result<DbImportResult> importFromDatabase(const QSqlDatabase &catalogDb, LiveSes
         if (bulk && request.progress)
             request.progress(k + 1, n, code);
         const QVariant storedCode = stored(cut(code, kMaxText));
-        if (!delTable.exec({modelId, storedCode}))
+        const bool tableSeen = tablesSeen.contains(storedCode.toString());
+        tablesSeen.insert(storedCode.toString());
+        if (tableSeen && !delTable.exec({modelId, storedCode}))
             return failed(delTable.errorText());
+        QSet<QString> fieldsSeen;
         if (!insTable.exec({modelId, storedCode, stored(cut(table.description, kMaxText))}))
             return failed(insTable.errorText());
         ++result.tables;
         for (const DBFieldInfo &c : columns.value(table.name)) {
             const QVariant field = stored(cut(c.name.toUpper(), kMaxText));
-            if (!delColumn.exec({modelId, storedCode, field}))
+            const QString fieldKey = field.toString();
+            if ((tableSeen || fieldsSeen.contains(fieldKey)) && !delColumn.exec({modelId, storedCode, field}))
                 return failed(delColumn.errorText());
+            fieldsSeen.insert(fieldKey);
             QString defaultValue = c.defaultValue;
             defaultValue.remove(QLatin1Char('"'));
-            if (!insColumn.exec({modelId, storedCode, field, stored(cut(withoutLineBreaks(c.description), kMaxText)),
-                                 stored(c.type.toUpper()), QString::number(c.length),
-                                 c.canNull ? QStringLiteral("0") : QStringLiteral("1"), stored(defaultValue),
-                                 c.isKey ? QStringLiteral("1") : QStringLiteral("0"), c.order, c.precision, c.scale}))
+            // Bound one by one: the texts live until the step.
+            const QString texts[] = {modelId,
+                                     storedCode.toString(),
+                                     fieldKey,
+                                     catalogText(cut(withoutLineBreaks(c.description), kMaxText)),
+                                     catalogText(c.type.toUpper()),
+                                     QString::number(c.length),
+                                     c.canNull ? QStringLiteral("0") : QStringLiteral("1"),
+                                     catalogText(defaultValue),
+                                     c.isKey ? QStringLiteral("1") : QStringLiteral("0")};
+            for (int i = 0; i < 9; ++i)
+                insColumn.bindText(i + 1, texts[i]);
+            insColumn.bindInt(10, c.order);
+            insColumn.bindInt(11, c.precision);
+            insColumn.bindInt(12, c.scale);
+            if (!insColumn.step())
                 return failed(insColumn.errorText());
             ++result.columns;
         }

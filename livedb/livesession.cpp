@@ -48,8 +48,8 @@ QString odbcConnectString(const ConnSpec &spec, const QString &password)
     return s;
 }
 
-// Why a statement-time-out statement is worth it: a reader never waits on a
-// stuck server longer than the session's time-out.
+// The statements that stop any later statement at the time-out, so that a
+// reader never waits on a stuck server for longer.
 QStringList timeoutStatements(const ConnSpec &spec, bool mariaDb, int timeoutMs)
 {
     switch (spec.kind) {

@@ -1,6 +1,10 @@
 #include "livedb/nativereaders.h"
 #include "livedb/readerrows.h"
 
+#include <QPair>
+
+#include <algorithm>
+
 namespace livedb {
 
 namespace {
@@ -12,17 +16,23 @@ const QString kTableFilter = QStringLiteral(
 
 // One row per column, with the type's base (a domain's underlying type) and
 // modifier, from which the length, precision and scale come as
-// information_schema computes them.
-QString columnsStatement(bool oneTable)
+// information_schema computes them. The comment is col_description()'s, read
+// by a join, and a default is deparsed without opening its table (which is
+// what makes deparsing slow) except for a generated column's expression,
+// which names other columns; servers before 12 have no generated columns.
+QString columnsStatement(bool oneTable, int serverVersion)
 {
+    const QString defaultRelation = serverVersion >= 120000
+        ? QStringLiteral("CASE WHEN a.attgenerated <> '' THEN d.adrelid ELSE 0 END")
+        : QStringLiteral("0");
     return QStringLiteral(
-               "SELECT c.relname AS table_name, a.attname AS column_name, "
-               "col_description(a.attrelid, a.attnum) AS comments, "
+               "SELECT c.relname AS table_name, a.attnum AS position, a.attname AS column_name, "
+               "ds.description AS comments, "
                "format_type(a.atttypid, NULL) AS data_type, "
                "CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE t.oid END AS base_type, "
                "CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS type_mod, "
                "a.attnotnull AS not_null, "
-               "pg_get_expr(d.adbin, d.adrelid) AS default_value, "
+               "pg_get_expr(d.adbin, %1) AS default_value, "
                "COALESCE(a.attnum = ANY (pk.conkey), false) AS is_key "
                "FROM pg_catalog.pg_attribute a "
                "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
@@ -30,10 +40,38 @@ QString columnsStatement(bool oneTable)
                "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
                "LEFT JOIN pg_catalog.pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
                "LEFT JOIN pg_catalog.pg_constraint pk ON pk.conrelid = c.oid AND pk.contype = 'p' "
+               "LEFT JOIN pg_catalog.pg_description ds ON ds.objoid = a.attrelid "
+               "AND ds.classoid = 'pg_catalog.pg_class'::regclass AND ds.objsubid = a.attnum "
                "WHERE ")
+               .arg(defaultRelation)
         + kTableFilter
         + (oneTable ? QStringLiteral(" AND c.relname = ?") : QString())
-        + QStringLiteral(" AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum");
+        + QStringLiteral(" AND a.attnum > 0 AND NOT a.attisdropped");
+}
+
+// The server's version number (150004 for 15.4).
+Result<int> serverVersion(QueryRunner &runner)
+{
+    const Result<QueryRows> r = runner.run(QStringLiteral("SELECT current_setting('server_version_num')"));
+    if (!r)
+        return ResultError(r.error());
+    return r->rows.isEmpty() ? 0 : r->rows.first().value(0).toInt();
+}
+
+// The columns of each table in their order in the table (the statement has
+// no ORDER BY: sorting here is cheaper than on the server).
+void putInOrder(QHash<QString, QList<QPair<int, DBFieldInfo>>> &byTable, ColumnsByTable *out)
+{
+    for (auto it = byTable.begin(); it != byTable.end(); ++it) {
+        auto &cols = it.value();
+        std::sort(cols.begin(), cols.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        DBFieldInfos &fields = (*out)[it.key()];
+        fields.reserve(cols.size());
+        for (auto &c : cols) {
+            c.second.order = int(fields.size()) + 1;
+            fields.append(std::move(c.second));
+        }
+    }
 }
 
 // Type oids of the built-in types whose length or precision information_schema reports.
@@ -51,9 +89,11 @@ struct ColumnFields {
         , notNull(r.fieldIndex(QStringLiteral("not_null")))
         , defaultValue(r.fieldIndex(QStringLiteral("default_value")))
         , isKey(r.fieldIndex(QStringLiteral("is_key")))
+        , position(r.fieldIndex(QStringLiteral("position")))
+        , table(r.fieldIndex(QStringLiteral("table_name")))
     {
     }
-    int name, comments, type, base, mod, notNull, defaultValue, isKey;
+    int name, comments, type, base, mod, notNull, defaultValue, isKey, position, table;
 };
 
 DBFieldInfo fieldFrom(const QVariantList &row, const ColumnFields &c, int order)
@@ -147,15 +187,19 @@ Result<DBFieldInfos> readPostgresColumns(QueryRunner &runner, const QString &sch
     const Result<QString> s = postgresSchema(runner, schema);
     if (!s)
         return ResultError(s.error());
-    const Result<QueryRows> r = runner.run(columnsStatement(true), {*s, table});
+    const Result<int> version = serverVersion(runner);
+    if (!version)
+        return ResultError(version.error());
+    const Result<QueryRows> r = runner.run(columnsStatement(true, *version), {*s, table});
     if (!r)
         return ResultError(r.error());
-    DBFieldInfos out;
-    out.reserve(r->rows.size());
+    QHash<QString, QList<QPair<int, DBFieldInfo>>> byTable;
     const ColumnFields fields(*r);
-    for (int i = 0; i < r->rows.size(); ++i)
-        out.append(fieldFrom(r->rows.at(i), fields, i + 1));
-    return out;
+    for (const QVariantList &row : r->rows)
+        byTable[table].append({row.value(fields.position).toInt(), fieldFrom(row, fields, 0)});
+    ColumnsByTable out;
+    putInOrder(byTable, &out);
+    return out.value(table);
 }
 
 Result<ColumnsByTable> readPostgresSchemaColumns(QueryRunner &runner, const QString &schema)
@@ -163,16 +207,19 @@ Result<ColumnsByTable> readPostgresSchemaColumns(QueryRunner &runner, const QStr
     const Result<QString> s = postgresSchema(runner, schema);
     if (!s)
         return ResultError(s.error());
-    const Result<QueryRows> r = runner.run(columnsStatement(false), {*s});
+    const Result<int> version = serverVersion(runner);
+    if (!version)
+        return ResultError(version.error());
+    const Result<QueryRows> r = runner.run(columnsStatement(false, *version), {*s});
     if (!r)
         return ResultError(r.error());
-    ColumnsByTable out;
-    const int tableField = r->fieldIndex(QStringLiteral("table_name"));
+    QHash<QString, QList<QPair<int, DBFieldInfo>>> byTable;
     const ColumnFields fields(*r);
-    for (const QVariantList &row : r->rows) {
-        DBFieldInfos &cols = out[row.value(tableField).toString()];
-        cols.append(fieldFrom(row, fields, int(cols.size()) + 1));
-    }
+    for (const QVariantList &row : r->rows)
+        byTable[row.value(fields.table).toString()].append({row.value(fields.position).toInt(), fieldFrom(row, fields, 0)});
+    ColumnsByTable out;
+    out.reserve(byTable.size());
+    putInOrder(byTable, &out);
     return out;
 }
 
