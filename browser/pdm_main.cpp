@@ -11,6 +11,9 @@
 #include "common/apppaths.h"
 #include "common/htmlview.h"
 #include "common/prompter.h"
+#include "livedb/Unit_Option.h"
+#include "livedb/Unit_TableList.h"
+#include "livedb/datasourcepanel.h"
 #include "scripts/Unit_CreatTable.h"
 
 #include <QAction>
@@ -124,6 +127,7 @@ void Tfrmmain::buildMenus()
     N7 = makeAction(this, menuHelp, "N7", QStringLiteral("版本检查"));
     connect(NHome, &QAction::triggered, this, [] { shellOpenLink(currentSettings().homeUrl); });
     connect(N19, &QAction::triggered, this, [] { shellOpenLink(currentSettings().updateMemo); });
+    connect(N23, &QAction::triggered, this, &Tfrmmain::N23Click);
 }
 
 void Tfrmmain::buildToolBand()
@@ -200,12 +204,9 @@ void Tfrmmain::buildBody()
     auto *lv = new QVBoxLayout(left);
     lv->setContentsMargins(0, 0, 0, 0);
     m_projectTree = new ProjectTreePanel(left);
-    GroupBoxDbSrc = new QGroupBox(QStringLiteral("数据源设置"), left);
-    GroupBoxDbSrc->setObjectName(QStringLiteral("GroupBoxDbSrc"));
-    auto *gv = new QVBoxLayout(GroupBoxDbSrc);
-    comboDB = new QComboBox(GroupBoxDbSrc);
-    comboDB->setObjectName(QStringLiteral("comboDB"));
-    gv->addWidget(comboDB);
+    m_dataSources = new DataSourcePanel(left);
+    GroupBoxDbSrc = m_dataSources;
+    comboDB = m_dataSources->comboDB;
     lv->addWidget(m_projectTree, 1);
     lv->addWidget(GroupBoxDbSrc);
 
@@ -306,13 +307,17 @@ void Tfrmmain::updateProjectCommands(int level)
 
 void Tfrmmain::rebuildProjectTree() { m_projectTree->rebuildProjectTree(); }
 
-void Tfrmmain::fillDbSrcCombo(const QStringList &names)
+void Tfrmmain::fillDbSrcCombo(const QStringList &names) { m_dataSources->showSourceNames(names); }
+
+void Tfrmmain::importFromDatabase()
 {
-    comboDB->clear();
-    comboDB->addItems(names);
-    comboDB->addItem(QStringLiteral("[关闭连接]"));
-    comboDB->addItem(QStringLiteral("[设置..]"));
-    comboDB->setCurrentIndex(-1);
+    importTablesFromDatabase(this, *m_dataSources, m_projectTree->selectedProjectId(),
+                             [this](const QString &) { rebuildProjectTree(); });
+}
+
+void Tfrmmain::N23Click()
+{
+    TfrmOption::open(this, QString(), [this] { m_dataSources->fillDbSrcCombo(); });
 }
 
 void Tfrmmain::setStatusText(const QString &text)

@@ -24,6 +24,7 @@ class QToolBar;
 class QToolButton;
 class SearchBar;
 class TableListPanel;
+class DataSourcePanel;
 struct JobSession;
 
 class Tfrmmain : public QMainWindow {
@@ -93,6 +94,10 @@ private:
     // The project commands of the menus and the tool band follow the tree's node.
     void updateProjectCommands(int level);
     void fillDbSrcCombo(const QStringList &names);
+    // The import of tables of the chosen data source into the selected project.
+    void importFromDatabase();
+    // "选项": the options window on its tool page.
+    void N23Click();
     void setStatusText(const QString &text);
     // Browsing a table's data needs a data source.
     void browseTableData();
@@ -142,6 +147,7 @@ private:
     QSplitter *Splitter1 = nullptr, *Splitter2 = nullptr;
     QGroupBox *GroupBoxDbSrc = nullptr;
     QComboBox *comboDB = nullptr;
+    DataSourcePanel *m_dataSources = nullptr;
     QStatusBar *StatusBar_txl = nullptr;
     QLabel *StatusPanel0 = nullptr;
     QTimer *Timer1 = nullptr; // version check a few seconds after start

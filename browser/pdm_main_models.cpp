@@ -158,7 +158,7 @@ bool Tfrmmain::confirmModelDelete(const QString &modelId)
 
 void Tfrmmain::showImportDialog()
 {
-    TfrmImportPDM dlg(this, [this] { pdm1Click(); });
+    TfrmImportPDM dlg(this, [this] { pdm1Click(); }, [this] { importFromDatabase(); });
     dlg.exec();
 }
 

@@ -16,6 +16,7 @@
 #include "import/changecheck.h"
 #include "import/Unit_waiting.h"
 #include "import/jobs.h"
+#include "livedb/datasourcepanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -131,6 +132,7 @@ void Tfrmmain::closeEvent(QCloseEvent *e)
         if (top != this && top->objectName() == QLatin1String("PageWindow"))
             top->close();
     windowlayout::save(this, {Splitter1, Splitter2}, m_tableList);
+    m_dataSources->closeConnection();
     FormCloseQuery();
     e->accept();
 }

@@ -73,6 +73,8 @@ set(UI_SOURCES
   browser/projecttreepanel.cpp
   browser/tablelistpanel.cpp
   browser/windowlayout.cpp
+  livedb/datasourcepanel.cpp
+  livedb/Unit_TableList.cpp
   browser/searchbar.cpp
   browser/pagetabs.cpp
   scripts/Unit_CreatTable.cpp

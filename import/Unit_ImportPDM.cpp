@@ -40,8 +40,8 @@ QLabel *makeRowLabel(QWidget *parent, const char *name, const QString &caption, 
 }
 } // namespace
 
-TfrmImportPDM::TfrmImportPDM(QWidget *owner, std::function<void()> chooseFiles)
-    : QDialog(owner), m_chooseFiles(std::move(chooseFiles))
+TfrmImportPDM::TfrmImportPDM(QWidget *owner, std::function<void()> chooseFiles, std::function<void()> fromDatabase)
+    : QDialog(owner), m_chooseFiles(std::move(chooseFiles)), m_fromDatabase(std::move(fromDatabase))
 {
     setObjectName(QStringLiteral("frmImportPDM"));
     setWindowTitle(QStringLiteral("导入数据字典"));
@@ -103,6 +103,6 @@ void TfrmImportPDM::btnReverseClick() { shellOpen(makerUrl() + QStringLiteral("r
 
 void TfrmImportPDM::btnFromDbClick()
 {
-    // Reading the tables of a live database into a model comes with the data sources.
-    appMessageBox(QStringLiteral("从数据库直接导入的功能将在以后的版本中提供。"), msgbox::IconInformation);
+    if (m_fromDatabase)
+        m_fromDatabase();
 }

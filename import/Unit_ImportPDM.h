@@ -13,8 +13,9 @@ class QToolButton;
 class TfrmImportPDM : public QDialog {
     Q_OBJECT
 public:
-    // chooseFiles runs the main window's file import (its menu entry "打开*.pdm数据字典文件").
-    TfrmImportPDM(QWidget *owner, std::function<void()> chooseFiles);
+    // chooseFiles runs the main window's file import (its menu entry "打开*.pdm数据字典文件");
+    // fromDatabase its import from the chosen data source.
+    TfrmImportPDM(QWidget *owner, std::function<void()> chooseFiles, std::function<void()> fromDatabase = {});
 
     QGroupBox *GroupBoxPdm = nullptr;
     QToolButton *btnFile = nullptr;
@@ -36,4 +37,5 @@ protected:
 
 private:
     std::function<void()> m_chooseFiles;
+    std::function<void()> m_fromDatabase;
 };

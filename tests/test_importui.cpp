@@ -37,7 +37,7 @@ namespace {
 const QString kChooseProject = QStringLiteral("请您选择项目目录!");
 const QString kNothingChanged = QStringLiteral("没有要更新的文件!");
 const QString kUpdated = QStringLiteral("更新完毕!");
-const QString kFromDbLater = QStringLiteral("从数据库直接导入的功能将在以后的版本中提供。");
+const QString kChooseSource = QStringLiteral("请您选择数据源!");
 const QStringList kModelTables = {"TABLE_INFO", "TABLE_FIELDS", "PDM_INFO", "PDM_PHYSICALDIAGRAMS", "PDM_PDIAGRAMS_TABLE"};
 
 QString reimportQuestion(const QString &path)
@@ -790,7 +790,8 @@ private slots:
                                         "我没有PDM->用Tabulorix从数据库直接导入(很不推荐)", "关闭"}));
         QCOMPARE(messagesAfterDbButton, 1);
         QCOMPARE(messagesAfterDbLabel, 2);
-        QCOMPARE(m_prompts.messages(), QStringList({kFromDbLater, kFromDbLater}));
+        // Without a chosen data source both say so.
+        QCOMPARE(m_prompts.messages(), QStringList({kChooseSource, kChooseSource}));
         QCOMPARE(helpPage, makerUrl() + "reverse.html");
         QVERIFY2(QFile::exists(QUrl(helpPage).toLocalFile()), qPrintable(helpPage));
         // The file button imports into the selected project.
