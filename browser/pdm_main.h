@@ -48,6 +48,10 @@ public:
     const ImportResult &importModelFile(const QString &modelId, const QString &path, const QString &projectId);
 
 public slots:
+    // The import of tables of the chosen data source into the selected project.
+    void importFromDatabase();
+    // "选项": the options window on its tool page.
+    void N23Click();
     // Reads the project tree again from the catalog, keeping the selection where it still exists.
     void rebuildProjectTree();
     // Model import, refresh, deletion and the import dialog.
@@ -94,10 +98,6 @@ private:
     // The project commands of the menus and the tool band follow the tree's node.
     void updateProjectCommands(int level);
     void fillDbSrcCombo(const QStringList &names);
-    // The import of tables of the chosen data source into the selected project.
-    void importFromDatabase();
-    // "选项": the options window on its tool page.
-    void N23Click();
     void setStatusText(const QString &text);
     // Browsing a table's data needs a data source.
     void browseTableData();
