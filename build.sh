@@ -15,6 +15,8 @@ packages=(
   libxml2-dev libxml2-utils libsqlite3-dev
   fonts-wqy-microhei qt6-translations-l10n
   mdbtools-dev mdbtools
+  libgsf-1-dev libxlsxwriter-dev
+  python3 python3-xlrd python3-openpyxl unrtf
 )
 
 missing=()

@@ -47,6 +47,12 @@ set(CORE_SOURCES
   livedb/oraclereader.cpp
   livedb/sqlserverreader.cpp
   livedb/accessreader.cpp
+  livedb/rowsource.cpp
+  livedb/gridexport.cpp
+  livedb/textexport.cpp
+  livedb/xlsexport.cpp
+  livedb/xlsxexport.cpp
+  livedb/insertscript.cpp
 )
 
 set(UI_SOURCES
