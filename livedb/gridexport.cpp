@@ -116,6 +116,30 @@ bool decimalFitsDouble(const QString &text, double &number)
     return last - first <= 15;
 }
 
+// "yyyy-MM-dd" and "hh:mm:ss", written directly: an export formats millions of them.
+QString dateText(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 0 || y > 9999)
+        return date.toString(Qt::ISODate);
+    char b[10] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
+                  char('0' + m / 10), char('0' + m % 10), '-', char('0' + d / 10), char('0' + d % 10)};
+    return QString::fromLatin1(b, 10);
+}
+
+QString timeText(const QTime &time)
+{
+    if (!time.isValid())
+        return QString();
+    const int h = time.hour(), m = time.minute(), s = time.second();
+    const char b[8] = {char('0' + h / 10), char('0' + h % 10), ':', char('0' + m / 10), char('0' + m % 10), ':',
+                       char('0' + s / 10), char('0' + s % 10)};
+    return QString::fromLatin1(b, 8);
+}
+
 constexpr double kExactIntegers = 9007199254740992.0; // 2^53
 
 // Day number of the spreadsheets' 1900 date system; dates before 1900-03-01
@@ -186,14 +210,15 @@ QString cellText(const QVariant &value)
         return QString::number(value.toULongLong());
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        if (dt.time() == QTime(0, 0))
-            return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-        return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const QTime time = dt.time();
+        if (time == QTime(0, 0))
+            return dateText(dt.date());
+        return dateText(dt.date()) + QLatin1Char(' ') + timeText(time);
     }
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return dateText(value.toDate());
     case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+        return timeText(value.toTime());
     case QMetaType::QByteArray:
         return QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex().toUpper());
     default:
