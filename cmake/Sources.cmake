@@ -57,6 +57,12 @@ set(CORE_SOURCES
   livedb/sqlitereader.cpp
   livedb/Unit_DBUtils.cpp
   livedb/dbimport.cpp
+  livedb/rowsource.cpp
+  livedb/gridexport.cpp
+  livedb/textexport.cpp
+  livedb/xlsexport.cpp
+  livedb/xlsxexport.cpp
+  livedb/insertscript.cpp
 )
 
 set(UI_SOURCES
