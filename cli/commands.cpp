@@ -158,6 +158,12 @@ void printHelp(QTextStream &out)
            "                delete a data source and its kept password\n"
            "  source test NAME [--password-stdin]\n"
            "                connect to the data source and print the server's version\n"
+           "  dbimport --source NAME --project NAME | --project-id ID [--password-stdin]\n"
+           "           --all | TABLE...\n"
+           "                read the tables of a data source (all of them, or those named)\n"
+           "                into a new model of the project, which is made when missing;\n"
+           "                prints the model id, tables, columns and the source. Nothing\n"
+           "                is stored when any table cannot be read\n"
            "\n"
            "Options:\n"
            "  -h, --help    show this help\n"
@@ -598,6 +604,8 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
         return cmdCheck(a.mid(1), prompts, out, err);
     if (cmd == QLatin1String("source"))
         return runSourceCommand(a.mid(1), out, err);
+    if (cmd == QLatin1String("dbimport"))
+        return runDbImportCommand(a.mid(1), out, err);
     err << "tabulorix-cli: unknown command '" << cmd << "' (see tabulorix-cli --help)" << Qt::endl;
     return 2;
 }

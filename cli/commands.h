@@ -18,3 +18,5 @@ bool cliParseOptions(const QStringList &args, const QStringList &withValue, cons
                      QHash<QString, QString> *values, QStringList *plain, QTextStream &err);
 // "source add|list|remove|test": the data sources (cli/sourcecommands.cpp).
 int runSourceCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+// "dbimport": tables of a live database as a new model (cli/dbimportcommand.cpp).
+int runDbImportCommand(const QStringList &args, QTextStream &out, QTextStream &err);

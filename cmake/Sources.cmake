@@ -95,5 +95,6 @@ set(UI_SOURCES
 
 set(CLI_SOURCES
   cli/commands.cpp
+  cli/dbimportcommand.cpp
   cli/sourcecommands.cpp
 )
