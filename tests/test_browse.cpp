@@ -608,6 +608,16 @@ private slots:
         QVERIFY(tabView(w.get())->toPlainText().contains("COL_OF_A&B=C"));
         QVERIFY(anchors::click(tabView(w.get()), "#command=CREATE_WIKI&PDMID=" + m1 + "&TABLE_NAME=A%26B%3DC%23D"));
         QVERIFY(readAll(apppaths::programFile("wiki.txt")).contains("COL_OF_A&amp;B=C"));
+
+        // With several rows selected, "导出WIKI表格" takes the one clicked first,
+        // not the first in the list's order.
+        auto *list = widget<QTreeWidget>(w.get(), "RzListView_PdmDtl");
+        clickRow(w.get(), longCode);
+        clickItem(list, listRow(w.get(), signs), Qt::ControlModifier);
+        QCOMPARE(list->selectedItems().size(), 2);
+        QVERIFY(list->indexOfTopLevelItem(listRow(w.get(), signs)) < list->indexOfTopLevelItem(listRow(w.get(), longCode)));
+        action(w.get(), "N28")->trigger();
+        QVERIFY(readAll(apppaths::programFile("wiki.txt")).contains("COL_OF_LLLLL"));
     }
 
     void exportWritesTheSameDocumentTwice()
