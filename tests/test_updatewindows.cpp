@@ -2,6 +2,7 @@
 // drives them, against a local web server serving lists and files written here.
 #include "testenv.h"
 #include "testmodal.h"
+#include "testwindow.h"
 #include "updateserver.h"
 
 #include "common/apppaths.h"
@@ -386,6 +387,16 @@ private slots:
         QCOMPARE(started.count(), 0);
         QVERIFY(!QFile::exists(program.file("updater-ran")));
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The main window's "版本检查" runs the manual check (here without a local list).
+    void mainWindowMenuChecks()
+    {
+        QFile::remove(testenv::programDir() + QStringLiteral("cfg/list.xml"));
+        auto w = openMainWindow();
+        prompts.shown.clear();
+        action(w.get(), "N7")->trigger();
+        QCOMPARE(prompts.messages(), QStringList{checkFailedMessage()});
     }
 };
 
