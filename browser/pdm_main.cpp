@@ -15,6 +15,7 @@
 #include "livedb/Unit_TableList.h"
 #include "livedb/datasourcepanel.h"
 #include "scripts/Unit_CreatTable.h"
+#include "update/versioncheckdriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,6 +73,10 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
     Timer1->setInterval(5000);
     connect(Timer1, &QTimer::timeout, this, &Tfrmmain::Timer1Timer);
     Timer1->start();
+    // Confirmed updates hand over to the updater; the program then ends at
+    // once, without its closing work (the updater replaces its files).
+    m_versionCheck = new VersionCheckDriver(this);
+    connect(m_versionCheck, &VersionCheckDriver::updaterStarted, this, [] { QCoreApplication::exit(0); });
 
     connectPanels();
     registerPageCommands();
@@ -127,6 +132,7 @@ void Tfrmmain::buildMenus()
     N7 = makeAction(this, menuHelp, "N7", QStringLiteral("版本检查"));
     connect(NHome, &QAction::triggered, this, [] { shellOpenLink(currentSettings().homeUrl); });
     connect(N19, &QAction::triggered, this, [] { shellOpenLink(currentSettings().updateMemo); });
+    connect(N7, &QAction::triggered, this, [this] { m_versionCheck->N7Click(); });
     connect(N23, &QAction::triggered, this, &Tfrmmain::N23Click);
 }
 

@@ -20,6 +20,7 @@ class QMenu;
 class QSplitter;
 class QStatusBar;
 class QTimer;
+class VersionCheckDriver;
 class QToolBar;
 class QToolButton;
 class SearchBar;
@@ -151,6 +152,7 @@ private:
     QStatusBar *StatusBar_txl = nullptr;
     QLabel *StatusPanel0 = nullptr;
     QTimer *Timer1 = nullptr; // version check a few seconds after start
+    VersionCheckDriver *m_versionCheck = nullptr;
 
     PageCommandRouter m_pageCommands;
     bool m_activated = false;

@@ -17,6 +17,7 @@
 #include "import/Unit_waiting.h"
 #include "import/jobs.h"
 #include "livedb/datasourcepanel.h"
+#include "update/versioncheckdriver.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -93,8 +94,8 @@ Tfrmmain::InitialLoad Tfrmmain::FormInitLoad(JobSession &session)
 
 void Tfrmmain::Timer1Timer()
 {
-    // The version check starts here once its part of the program exists.
     Timer1->stop();
+    m_versionCheck->startCheck();
 }
 
 // ---- closing -------------------------------------------------------------------------

@@ -63,6 +63,10 @@ set(CORE_SOURCES
   livedb/xlsexport.cpp
   livedb/xlsxexport.cpp
   livedb/insertscript.cpp
+  update/updatelist.cpp
+  update/versioncheck.cpp
+  update/updateplan.cpp
+  update/BindStatusCallback.cpp
 )
 
 set(UI_SOURCES
@@ -87,7 +91,9 @@ set(UI_SOURCES
   scripts/Unit_SQLORACLE.cpp
   browser/Unit_grp.cpp
   browser/Unit_TableFind.cpp
-  update/updatewindow.cpp
+  update/Unit_UpdateConfirm.cpp
+  update/versioncheckdriver.cpp
+  update/UnitMain.cpp
   livedb/connectioneditor.cpp
   livedb/Unit_DataSrc.cpp
   livedb/Unit_Option.cpp

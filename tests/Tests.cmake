@@ -72,3 +72,7 @@ tabulorix_test(test_dbimportcli SOURCES test_dbimportcli.cpp liveservers.cpp)
 if(TARGET test_dbimportcli)
   add_dependencies(test_dbimportcli tabulorix-cli)
 endif()
+
+# Version check and updater, against a local web server started by the tests.
+tabulorix_test(test_update SOURCES test_update.cpp updateserver.cpp)
+tabulorix_test(test_updatewindows WIDGETS SOURCES test_updatewindows.cpp updateserver.cpp)

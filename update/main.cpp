@@ -1,11 +1,26 @@
-#include "update/updatewindow.h"
+#include "update/UnitMain.h"
+
+#include "app/uilanguage.h"
+#include "common/apppaths.h"
+#include "common/widgetprompter.h"
 
 #include <QApplication>
 
+// The updater: started by the main program from the program folder, without arguments.
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    UpdateWindow w;
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Tabulorix"));
+    QApplication::setOrganizationName(QStringLiteral("Tabulorix"));
+    installQtTranslations(app);
+    WidgetPrompter prompts;
+    setPrompter(&prompts);
+    int rc = 0;
+    {
+        Tfrm_main w;
+        w.show();
+        rc = app.exec();
+    }
+    setPrompter(nullptr);
+    return rc;
 }
