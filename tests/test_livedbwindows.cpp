@@ -177,7 +177,7 @@ private slots:
         QList<bool> afterInverse, afterSecondInverse, afterAll;
         bool allAfterInverse = true;
         onModal<TfrmTableList>([&](TfrmTableList *t) {
-            QTest::qWaitFor([t] { return t->tableList->topLevelItemCount() > 0; }, 5000);
+            QVERIFY(QTest::qWaitFor([t] { return t->tableList->topLevelItemCount() > 0; }, 5000));
             title = t->windowTitle();
             dbType = t->txtDbType->text();
             rows = rowTexts(t->tableList);
@@ -249,7 +249,7 @@ private slots:
 
         chooseSource(ui.comboDB, kGood);
         onModal<TfrmTableList>([&](TfrmTableList *t) {
-            QTest::qWaitFor([t] { return t->tableList->topLevelItemCount() > 0; }, 5000);
+            QVERIFY(QTest::qWaitFor([t] { return t->tableList->topLevelItemCount() > 0; }, 5000));
             QTest::mouseClick(t->chkAll, Qt::LeftButton); // unticks every row
             QTest::mouseClick(t->btnExec, Qt::LeftButton);
         });
@@ -266,7 +266,7 @@ private slots:
     {
         auto w = connectedWindow();
         onModal<TfrmTableList>([&](TfrmTableList *t) {
-            QTest::qWaitFor([t] { return t->tableList->topLevelItemCount() > 0; }, 5000);
+            QVERIFY(QTest::qWaitFor([t] { return t->tableList->topLevelItemCount() > 0; }, 5000));
             dropTable(m_shop, "order_item");
             QTest::mouseClick(t->btnExec, Qt::LeftButton);
         });
