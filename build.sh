@@ -19,6 +19,7 @@ packages=(
   postgresql mariadb-server mariadb-client
   qtkeychain-qt6-dev gnome-keyring dbus-daemon
   libgsf-1-dev libxlsxwriter-dev
+  qt6-webengine-dev
   python3 python3-xlrd python3-openpyxl unrtf
 )
 

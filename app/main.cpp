@@ -10,6 +10,9 @@
 // The main program: one instance per user, a usable program folder, then the main window.
 int main(int argc, char **argv)
 {
+    // The code generator's web view (loaded later, when its window opens) shares
+    // its rendering context with the windows; this must be set before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tabulorix"));
     QApplication::setOrganizationName(QStringLiteral("Tabulorix"));

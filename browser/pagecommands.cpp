@@ -81,3 +81,9 @@ bool PageCommandRouter::run(const PageCommand &cmd, QObject *source) const
     (*it)(cmd, source);
     return true;
 }
+
+bool PageCommandRouter::has(const QString &name) const
+{
+    const auto it = m_handlers.constFind(name.toCaseFolded());
+    return it != m_handlers.constEnd() && *it;
+}

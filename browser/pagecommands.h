@@ -47,6 +47,8 @@ public:
     void add(const QString &name, Handler handler);
     // Runs the handler of cmd's command; false when there is none.
     bool run(const PageCommand &cmd, QObject *source = nullptr) const;
+    // True when a handler is registered for the name (any letter case).
+    bool has(const QString &name) const;
 
 private:
     QHash<QString, Handler> m_handlers; // by case-folded name

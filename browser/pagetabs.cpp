@@ -6,6 +6,7 @@
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogreader.h"
 #include "common/apppaths.h"
+#include "common/tools.h"
 #include "common/htmlview.h"
 #include "common/prompter.h"
 
@@ -124,7 +125,7 @@ PageContext PageTabs::pageContext() const
 {
     PageContext ctx;
     ctx.highlight = m_highlight;
-    ctx.toolCaptions = QStringList(5); // plug-in tools are not configured yet
+    ctx.toolCaptions = tools::pluginToolCaptions();
     ctx.iconAddress = QString::fromLatin1(kPageIconAddress);
     const AppSettings settings = currentSettings();
     ctx.advertPdm = settings.ad.pdm;

@@ -79,6 +79,7 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
     connect(m_versionCheck, &VersionCheckDriver::updaterStarted, this, [] { QCoreApplication::exit(0); });
 
     connectPanels();
+    connectTools();
     registerPageCommands();
 
     // Where the user left it; on the first start at the top-left corner,
@@ -377,8 +378,9 @@ void Tfrmmain::registerPageCommands()
         TfrmSQL w({{c.pdmId, c.tableName, table ? table->desc : QString()}}, this);
         w.exec();
     });
+    registerToolCommands();
     // Their windows come with later versions.
-    for (const char *later : {"view_table", "compair_table", "tool", "coder", "powerdesigner"})
+    for (const char *later : {"view_table", "compair_table"})
         add(later, [](const PageCommand &, QObject *) {
             appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
         });

@@ -41,6 +41,8 @@ public:
     // Brings the window, and any dialog it shows, to the front.
     void raiseFromOtherInstance();
     QString highlightText() const;
+    // The commands the pages' links can run.
+    const PageCommandRouter &pageCommands() const { return m_pageCommands; }
 
     // Outcome of the last import job this window ran.
     const ImportResult &lastImport() const { return m_lastImport; }
@@ -104,6 +106,15 @@ private:
     void browseTableData();
     // The commands of page links, by name.
     void registerPageCommands();
+
+    // ---- outside tools (pdm_main_tools.cpp) ----------------------------------------
+    void connectTools();
+    // The page commands "tool", "coder" and "powerdesigner".
+    void registerToolCommands();
+    // Reads cfg/plugin.xml; the drop-down shows the named plug-in tools.
+    void loadPluginTools();
+    // Runs plug-in tool slot (1 to 5) for the table and waits for it to end.
+    void launchPluginTool(int slot, const QString &modelId, const QString &tableName);
 
     // ---- models (pdm_main_models.cpp) ----------------------------------------------
     // The delete question for a model, naming its file; true on OK.

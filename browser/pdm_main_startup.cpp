@@ -37,6 +37,9 @@ void Tfrmmain::showEvent(QShowEvent *e)
 void Tfrmmain::changeEvent(QEvent *e)
 {
     QMainWindow::changeEvent(e);
+    // The plug-in list is read again whenever the window comes to the front.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_activated)
+        loadPluginTools();
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && !m_activated && !m_activationQueued) {
         m_activationQueued = true;
         QTimer::singleShot(0, this, &Tfrmmain::FormActivate);
@@ -76,6 +79,7 @@ void Tfrmmain::FormActivate()
         showChangedModels();
 
     m_projectTree->selectFirstProject();
+    loadPluginTools();
 }
 
 Tfrmmain::InitialLoad Tfrmmain::FormInitLoad(JobSession &session)

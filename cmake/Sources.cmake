@@ -7,6 +7,7 @@ set(CORE_SOURCES
   common/RtfToHtmUnit.cpp
   common/htmlsanitize.cpp
   common/listorder.cpp
+  common/tools.cpp
   catalog/dialect.cpp
   catalog/Unit_dm.cpp
   catalog/PubAccess.cpp
@@ -97,10 +98,18 @@ set(UI_SOURCES
   livedb/connectioneditor.cpp
   livedb/Unit_DataSrc.cpp
   livedb/Unit_Option.cpp
+  common/coderwindow.cpp
+  browser/pdm_main_tools.cpp
 )
 
 set(CLI_SOURCES
   cli/commands.cpp
   cli/dbimportcommand.cpp
   cli/sourcecommands.cpp
+)
+
+# The code generator window, the only user of Qt WebEngine: a module of its
+# own that the program loads when the window first opens.
+set(CODER_MODULE_SOURCES
+  common/UnitCoder.cpp
 )

@@ -76,3 +76,15 @@ endif()
 # Version check and updater, against a local web server started by the tests.
 tabulorix_test(test_update SOURCES test_update.cpp updateserver.cpp)
 tabulorix_test(test_updatewindows WIDGETS SOURCES test_updatewindows.cpp updateserver.cpp)
+
+# Outside tools, plug-ins and the code generator window (Qt WebEngine, headless).
+tabulorix_test(test_tools WIDGETS SOURCES test_tools.cpp)
+if(TARGET test_tools)
+  target_link_libraries(test_tools PRIVATE Qt6::WebEngineWidgets)
+  add_dependencies(test_tools tabulorix_coder)
+  # Chromium's sandbox does not start for root (tests run as root in CI).
+  set_property(TEST test_tools APPEND PROPERTY ENVIRONMENT "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox")
+endif()
+# The program starts without Qt WebEngine; only the code generator's module links it.
+add_test(NAME program_starts_without_webengine
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tabulorix> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_no_webengine.cmake)
