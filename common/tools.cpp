@@ -176,10 +176,10 @@ QList<PluginTool> pluginTools()
     return g_plugins;
 }
 
-void setPluginTools(const QList<PluginTool> &slots)
+void setPluginTools(const QList<PluginTool> &entries)
 {
     QMutexLocker lock(&g_pluginMutex);
-    g_plugins = slots.mid(0, kPluginSlots);
+    g_plugins = entries.mid(0, kPluginSlots);
     while (g_plugins.size() < kPluginSlots)
         g_plugins << PluginTool();
 }
@@ -200,14 +200,14 @@ bool loadPluginTools(const QString &path)
     const XmlDoc doc = XmlDoc::parseFile(file);
     if (!doc.ok())
         return false;
-    QList<PluginTool> slots = pluginTools();
+    QList<PluginTool> entries = pluginTools();
     int n = 0;
     for (const XmlElement *tool : doc.root().childrenNamed(QStringLiteral("tool"))) {
         if (n == kPluginSlots)
             break;
-        slots[n++] = {tool->attribute(QStringLiteral("name")), tool->attribute(QStringLiteral("exe"))};
+        entries[n++] = {tool->attribute(QStringLiteral("name")), tool->attribute(QStringLiteral("exe"))};
     }
-    setPluginTools(slots);
+    setPluginTools(entries);
     return true;
 }
 

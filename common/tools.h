@@ -63,7 +63,7 @@ struct PluginTool {
 // The five slots, slot 1 first.
 QList<PluginTool> pluginTools();
 // Replaces the five slots (missing entries become free slots).
-void setPluginTools(const QList<PluginTool> &slots);
+void setPluginTools(const QList<PluginTool> &entries);
 // The slots' names, slot 1 first (empty for a free slot).
 QStringList pluginToolCaptions();
 
