@@ -461,35 +461,43 @@ private slots:
         const QString href = linkOf(view, QStringLiteral("tool"));
         QVERIFY(!href.isEmpty());
 
-        struct PaintCounter : QObject {
+        // Once the window stops taking input (the tool has started), it is
+        // asked to repaint; the paints it gets before the tool ends are counted.
+        struct Watcher : QObject {
+            QWidget *window = nullptr;
+            QString record;
             int paints = 0;
+            int paintsWhileWaiting = -1;
+            bool disabled = false;
+            bool recordWhileWaiting = true;
             bool eventFilter(QObject *, QEvent *e) override
             {
                 if (e->type() == QEvent::Paint)
                     ++paints;
+                if (e->type() == QEvent::EnabledChange && !window->isEnabled() && !disabled) {
+                    disabled = true;
+                    QTimer::singleShot(200, window, [this] {
+                        recordWhileWaiting = QFileInfo::exists(record);
+                        paints = 0;
+                        window->update();
+                        QTimer::singleShot(200, window, [this] { paintsWhileWaiting = paints; });
+                    });
+                }
                 return false;
             }
-        } counter;
-        w->installEventFilter(&counter);
-        int paintsWhileWaiting = -1;
-        bool enabledWhileWaiting = true;
-        bool recordWhileWaiting = true;
-        QTimer::singleShot(300, w.get(), [&] {
-            enabledWhileWaiting = w->isEnabled();
-            recordWhileWaiting = QFileInfo::exists(record);
-            counter.paints = 0;
-            w->update();
-            QTimer::singleShot(200, w.get(), [&] { paintsWhileWaiting = counter.paints; });
-        });
+        } watcher;
+        watcher.window = w.get();
+        watcher.record = record;
+        w->installEventFilter(&watcher);
         QVERIFY(anchors::click(view, href));
         // The click returned once the tool had ended.
         QCOMPARE(recordedArguments(record), QStringList{QStringLiteral("pdmid=") + modelId + QStringLiteral(";tablename=ORDERS")});
-        QVERIFY(paintsWhileWaiting > 0);
-        QVERIFY(!enabledWhileWaiting);
-        QVERIFY(!recordWhileWaiting);
+        QVERIFY(watcher.disabled);
+        QVERIFY(!watcher.recordWhileWaiting);
+        QVERIFY(watcher.paintsWhileWaiting > 0);
         QVERIFY(w->isEnabled());
         QCOMPARE(m_prompts.messages(), QStringList());
-        w->removeEventFilter(&counter);
+        w->removeEventFilter(&watcher);
     }
 
     // The coder link writes dbinfo.js and shows coder.html in the web view;
