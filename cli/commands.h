@@ -18,3 +18,6 @@ bool cliParseOptions(const QStringList &args, const QStringList &withValue, cons
                      QHash<QString, QString> *values, QStringList *plain, QTextStream &err);
 // "source add|list|remove|test": the data sources (cli/sourcecommands.cpp).
 int runSourceCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+// "compare": a model against a data source's database (cli/comparecommand.cpp);
+// 0 when nothing differs, 1 when something does, 2 on an error.
+int runCompareCommand(const QStringList &args, QTextStream &out, QTextStream &err);

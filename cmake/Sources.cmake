@@ -63,6 +63,7 @@ set(CORE_SOURCES
   livedb/xlsexport.cpp
   livedb/xlsxexport.cpp
   livedb/insertscript.cpp
+  livedb/compare.cpp
 )
 
 set(UI_SOURCES
@@ -91,9 +92,11 @@ set(UI_SOURCES
   livedb/connectioneditor.cpp
   livedb/Unit_DataSrc.cpp
   livedb/Unit_Option.cpp
+  livedb/Unit_Compair.cpp
 )
 
 set(CLI_SOURCES
   cli/commands.cpp
   cli/sourcecommands.cpp
+  cli/comparecommand.cpp
 )
