@@ -11,6 +11,7 @@
 #include "common/apppaths.h"
 #include "common/htmlview.h"
 #include "common/prompter.h"
+#include "livedb/Unit_Compair.h"
 #include "livedb/Unit_Option.h"
 #include "livedb/Unit_TableList.h"
 #include "livedb/datasourcepanel.h"
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -265,6 +267,15 @@ void Tfrmmain::connectPanels()
     connect(list, &TableListPanel::tablesChosen, tabs, &PageTabs::showTableSelection);
     connect(list, &TableListPanel::browseDataRequested, this, &Tfrmmain::browseTableData);
     connect(list, &TableListPanel::wikiExportRequested, this, &Tfrmmain::exportWikiTable);
+    // "字典和数据库校对": the selected tables, or from the tree every table of the list.
+    auto compareTables = [this, list, tree] {
+        compareSelectedTables(this, *m_dataSources, list->RzListView_PdmDtl, tree->currentCaption());
+    };
+    connect(list->N27, &QAction::triggered, this, compareTables);
+    connect(tree->N29, &QAction::triggered, this, [list, compareTables] {
+        list->RzListView_PdmDtl->selectAll();
+        compareTables();
+    });
 
     // The search bar: typing locates a table in the list; a search fills it.
     connect(m_searchBar, &SearchBar::searchRequested, this, &Tfrmmain::searchCatalog);
@@ -378,7 +389,10 @@ void Tfrmmain::registerPageCommands()
         w.exec();
     });
     // Their windows come with later versions.
-    for (const char *later : {"view_table", "compair_table", "tool", "coder", "powerdesigner"})
+    add("compair_table", [this](const PageCommand &c, QObject *) {
+        compareOneTable(this, *m_dataSources, m_tableList->RzListView_PdmDtl, c.pdmId, c.tableName);
+    });
+    for (const char *later : {"view_table", "tool", "coder", "powerdesigner"})
         add(later, [](const PageCommand &, QObject *) {
             appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
         });

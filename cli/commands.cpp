@@ -164,6 +164,15 @@ void printHelp(QTextStream &out)
            "                into a new model of the project, which is made when missing;\n"
            "                prints the model id, tables, columns and the source. Nothing\n"
            "                is stored when any table cannot be read\n"
+           "  compare --source NAME --model ID [--standard dictionary|database] [--sql]\n"
+           "                [--drop] [--missing-tables] [--format html|text] [--out FILE]\n"
+           "                [--password-stdin] [TABLE...]\n"
+           "                compare the model's tables (all when none is given) with the\n"
+           "                data source's database and write the report (text: one line\n"
+           "                per difference); --sql and --drop add the statements that bring\n"
+           "                the database in line with the dictionary, --missing-tables lists\n"
+           "                the database's tables the model lacks (database as standard).\n"
+           "                Exit status 0: no difference, 1: differences, 2: an error\n"
            "\n"
            "Options:\n"
            "  -h, --help    show this help\n"
@@ -606,6 +615,8 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
         return runSourceCommand(a.mid(1), out, err);
     if (cmd == QLatin1String("dbimport"))
         return runDbImportCommand(a.mid(1), out, err);
+    if (cmd == QLatin1String("compare"))
+        return runCompareCommand(a.mid(1), out, err);
     err << "tabulorix-cli: unknown command '" << cmd << "' (see tabulorix-cli --help)" << Qt::endl;
     return 2;
 }

@@ -67,6 +67,7 @@ set(CORE_SOURCES
   update/versioncheck.cpp
   update/updateplan.cpp
   update/BindStatusCallback.cpp
+  livedb/compare.cpp
 )
 
 set(UI_SOURCES
@@ -97,10 +98,12 @@ set(UI_SOURCES
   livedb/connectioneditor.cpp
   livedb/Unit_DataSrc.cpp
   livedb/Unit_Option.cpp
+  livedb/Unit_Compair.cpp
 )
 
 set(CLI_SOURCES
   cli/commands.cpp
   cli/dbimportcommand.cpp
   cli/sourcecommands.cpp
+  cli/comparecommand.cpp
 )

@@ -76,3 +76,8 @@ endif()
 # Version check and updater, against a local web server started by the tests.
 tabulorix_test(test_update SOURCES test_update.cpp updateserver.cpp)
 tabulorix_test(test_updatewindows WIDGETS SOURCES test_updatewindows.cpp updateserver.cpp)
+tabulorix_test(test_compare SOURCES test_compare.cpp liveservers.cpp)
+if(TARGET test_compare)
+  add_dependencies(test_compare tabulorix-cli)
+endif()
+tabulorix_test(test_comparewindow WIDGETS SOURCES test_comparewindow.cpp)
