@@ -13,6 +13,7 @@
 #include "common/prompter.h"
 #include "livedb/Unit_Option.h"
 #include "livedb/Unit_TableList.h"
+#include "livedb/Unit_ViewTableData.h"
 #include "livedb/datasourcepanel.h"
 #include "scripts/Unit_CreatTable.h"
 
@@ -257,7 +258,7 @@ void Tfrmmain::connectPanels()
     connect(list, &TableListPanel::statusTextChanged, this, &Tfrmmain::setStatusText);
     connect(list, &TableListPanel::tableChosen, tabs, &PageTabs::openTableTab);
     connect(list, &TableListPanel::tablesChosen, tabs, &PageTabs::showTableSelection);
-    connect(list, &TableListPanel::browseDataRequested, this, &Tfrmmain::browseTableData);
+    connect(list, &TableListPanel::browseDataRequested, this, qOverload<>(&Tfrmmain::browseTableData));
     connect(list, &TableListPanel::wikiExportRequested, this, &Tfrmmain::exportWikiTable);
 
     // The search bar: typing locates a table in the list; a search fills it.
@@ -328,14 +329,22 @@ void Tfrmmain::setStatusText(const QString &text)
 
 void Tfrmmain::browseTableData()
 {
-    if (comboDB->currentText().isEmpty()) {
+    const QList<TableSQL> chosen = m_tableList->selectedTables();
+    if (!chosen.isEmpty())
+        browseTableData(chosen.first().modelId, chosen.first().tableName);
+}
+
+void Tfrmmain::browseTableData(const QString &modelId, const QString &tableName)
+{
+    // The browser reads the connected source; a list showing no connected source has none to give.
+    if (comboDB->currentText().isEmpty() || !m_dataSources->isConnected()) {
         comboDB->setFocus();
         appMessageBox(QStringLiteral("请您选择数据源,如果没有设置请进行设置!"), msgbox::IconInformation | msgbox::Ok);
         comboDB->showPopup();
         comboDB->setFocus();
         return;
     }
-    appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
+    openTableDataBrowser(this, modelId, tableName, m_dataSources->source());
 }
 
 void Tfrmmain::registerPageCommands()
@@ -372,7 +381,8 @@ void Tfrmmain::registerPageCommands()
         w.exec();
     });
     // Their windows come with later versions.
-    for (const char *later : {"view_table", "compair_table", "tool", "coder", "powerdesigner"})
+    add("view_table", [this](const PageCommand &c, QObject *) { browseTableData(c.pdmId, c.tableName); });
+    for (const char *later : {"compair_table", "tool", "coder", "powerdesigner"})
         add(later, [](const PageCommand &, QObject *) {
             appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
         });

@@ -158,6 +158,12 @@ void printHelp(QTextStream &out)
            "                delete a data source and its kept password\n"
            "  source test NAME [--password-stdin]\n"
            "                connect to the data source and print the server's version\n"
+           "  query --source NAME [--format csv|txt|htm|rtf|xls|xlsx|insert-oracle|insert-sqlserver]\n"
+           "                [--table NAME] [--out FILE] [--timeout SECONDS] SQL\n"
+           "                run a SELECT on the data source and write its rows as the data\n"
+           "                browser exports them (csv by default; the INSERT scripts name\n"
+           "                --table); without --out to standard output (text formats only).\n"
+           "                The statement may take --timeout seconds to start (10)\n"
            "\n"
            "Options:\n"
            "  -h, --help    show this help\n"
@@ -598,6 +604,8 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
         return cmdCheck(a.mid(1), prompts, out, err);
     if (cmd == QLatin1String("source"))
         return runSourceCommand(a.mid(1), out, err);
+    if (cmd == QLatin1String("query"))
+        return runQueryCommand(a.mid(1), out, err);
     err << "tabulorix-cli: unknown command '" << cmd << "' (see tabulorix-cli --help)" << Qt::endl;
     return 2;
 }

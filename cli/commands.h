@@ -18,3 +18,5 @@ bool cliParseOptions(const QStringList &args, const QStringList &withValue, cons
                      QHash<QString, QString> *values, QStringList *plain, QTextStream &err);
 // "source add|list|remove|test": the data sources (cli/sourcecommands.cpp).
 int runSourceCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+// "query": a statement's rows written as the data browser's exports (cli/querycommand.cpp).
+int runQueryCommand(const QStringList &args, QTextStream &out, QTextStream &err);

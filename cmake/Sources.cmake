@@ -63,6 +63,10 @@ set(CORE_SOURCES
   livedb/xlsexport.cpp
   livedb/xlsxexport.cpp
   livedb/insertscript.cpp
+  livedb/databrowser.cpp
+  livedb/statementrun.cpp
+  livedb/querymodel.cpp
+  livedb/queryexport.cpp
 )
 
 set(UI_SOURCES
@@ -91,9 +95,11 @@ set(UI_SOURCES
   livedb/connectioneditor.cpp
   livedb/Unit_DataSrc.cpp
   livedb/Unit_Option.cpp
+  livedb/Unit_ViewTableData.cpp
 )
 
 set(CLI_SOURCES
   cli/commands.cpp
   cli/sourcecommands.cpp
+  cli/querycommand.cpp
 )
