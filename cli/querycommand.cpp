@@ -105,8 +105,8 @@ int runQueryCommand(const QStringList &args, QTextStream &out, QTextStream &err)
             return 1;
         }
         fileName = scratch.filePath(QStringLiteral("rows"));
-    } else if (format) {
-        fileName = livedb::gridExportFileName(fileName, *format);
+    } else {
+        fileName = format ? livedb::gridExportFileName(fileName, *format) : livedb::insertScriptFileName(fileName);
     }
     const Result<livedb::ExportReport> report =
         insertTarget.isEmpty()

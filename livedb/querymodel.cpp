@@ -96,7 +96,7 @@ private:
             return resultOk();
         m_canceller->detach();
         m_session.reset();
-        Result<std::unique_ptr<LiveSession>> s = LiveSession::open(source);
+        Result<std::unique_ptr<LiveSession>> s = LiveSession::open(source, 10000, true);
         if (!s)
             return ResultError(s.error());
         if (const Result<void> ready = prepareForLongReads(**s); !ready)

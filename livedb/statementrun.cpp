@@ -26,7 +26,8 @@ void StatementCanceller::attach(LiveSession &session)
     std::lock_guard lock(m_mutex);
     switch (session.spec().kind) {
     case ConnSpec::PostgreSql:
-        if (qstrcmp(handle.typeName(), "PGconn*") == 0) {
+        // The driver's handle is a PGconn*, named by its struct's tag.
+        if (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0) {
             if (PGconn *conn = *static_cast<PGconn *const *>(handle.data()))
                 m_pgCancel = PQgetCancel(conn);
         }
