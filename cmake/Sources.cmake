@@ -1,6 +1,7 @@
 # Source lists of the three layers. Core files never include Qt Widgets.
 set(CORE_SOURCES
   common/prompter.cpp
+  common/processenv.cpp
   common/apppaths.cpp
   common/PubUtils.cpp
   common/xmldoc.cpp
