@@ -3,6 +3,7 @@
 #include "app/uilanguage.h"
 #include "browser/pdm_main.h"
 #include "common/apppaths.h"
+#include "common/processenv.h"
 #include "common/widgetprompter.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 // The main program: one instance per user, a usable program folder, then the main window.
 int main(int argc, char **argv)
 {
+    processenv::settleLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tabulorix"));
     QApplication::setOrganizationName(QStringLiteral("Tabulorix"));

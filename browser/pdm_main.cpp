@@ -14,6 +14,7 @@
 #include "livedb/Unit_Compair.h"
 #include "livedb/Unit_Option.h"
 #include "livedb/Unit_TableList.h"
+#include "livedb/Unit_ViewTableData.h"
 #include "livedb/datasourcepanel.h"
 #include "scripts/Unit_CreatTable.h"
 #include "update/versioncheckdriver.h"
@@ -265,7 +266,7 @@ void Tfrmmain::connectPanels()
     connect(list, &TableListPanel::statusTextChanged, this, &Tfrmmain::setStatusText);
     connect(list, &TableListPanel::tableChosen, tabs, &PageTabs::openTableTab);
     connect(list, &TableListPanel::tablesChosen, tabs, &PageTabs::showTableSelection);
-    connect(list, &TableListPanel::browseDataRequested, this, &Tfrmmain::browseTableData);
+    connect(list, &TableListPanel::browseDataRequested, this, qOverload<>(&Tfrmmain::browseTableData));
     connect(list, &TableListPanel::wikiExportRequested, this, &Tfrmmain::exportWikiTable);
     // "字典和数据库校对": the selected tables, or from the tree every table of the list.
     auto compareTables = [this, list, tree] {
@@ -345,14 +346,22 @@ void Tfrmmain::setStatusText(const QString &text)
 
 void Tfrmmain::browseTableData()
 {
-    if (comboDB->currentText().isEmpty()) {
+    const QList<TableSQL> chosen = m_tableList->selectedTables();
+    if (!chosen.isEmpty())
+        browseTableData(chosen.first().modelId, chosen.first().tableName);
+}
+
+void Tfrmmain::browseTableData(const QString &modelId, const QString &tableName)
+{
+    // The browser reads the connected source; a list showing no connected source has none to give.
+    if (comboDB->currentText().isEmpty() || !m_dataSources->isConnected()) {
         comboDB->setFocus();
         appMessageBox(QStringLiteral("请您选择数据源,如果没有设置请进行设置!"), msgbox::IconInformation | msgbox::Ok);
         comboDB->showPopup();
         comboDB->setFocus();
         return;
     }
-    appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
+    openTableDataBrowser(this, modelId, tableName, m_dataSources->source());
 }
 
 void Tfrmmain::registerPageCommands()
@@ -388,11 +397,12 @@ void Tfrmmain::registerPageCommands()
         TfrmSQL w({{c.pdmId, c.tableName, table ? table->desc : QString()}}, this);
         w.exec();
     });
-    // Their windows come with later versions.
     add("compair_table", [this](const PageCommand &c, QObject *) {
         compareOneTable(this, *m_dataSources, m_tableList->RzListView_PdmDtl, c.pdmId, c.tableName);
     });
-    for (const char *later : {"view_table", "tool", "coder", "powerdesigner"})
+    add("view_table", [this](const PageCommand &c, QObject *) { browseTableData(c.pdmId, c.tableName); });
+    // Their windows come with later versions.
+    for (const char *later : {"tool", "coder", "powerdesigner"})
         add(later, [](const PageCommand &, QObject *) {
             appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
         });

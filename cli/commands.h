@@ -23,3 +23,5 @@ int runDbImportCommand(const QStringList &args, QTextStream &out, QTextStream &e
 // "compare": a model against a data source's database (cli/comparecommand.cpp);
 // 0 when nothing differs, 1 when something does, 2 on an error.
 int runCompareCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+// "query": a statement's rows written as the data browser's exports (cli/querycommand.cpp).
+int runQueryCommand(const QStringList &args, QTextStream &out, QTextStream &err);

@@ -1,6 +1,7 @@
 # Source lists of the three layers. Core files never include Qt Widgets.
 set(CORE_SOURCES
   common/prompter.cpp
+  common/processenv.cpp
   common/apppaths.cpp
   common/PubUtils.cpp
   common/xmldoc.cpp
@@ -68,6 +69,10 @@ set(CORE_SOURCES
   update/updateplan.cpp
   update/BindStatusCallback.cpp
   livedb/compare.cpp
+  livedb/databrowser.cpp
+  livedb/statementrun.cpp
+  livedb/querymodel.cpp
+  livedb/queryexport.cpp
 )
 
 set(UI_SOURCES
@@ -99,6 +104,7 @@ set(UI_SOURCES
   livedb/Unit_DataSrc.cpp
   livedb/Unit_Option.cpp
   livedb/Unit_Compair.cpp
+  livedb/Unit_ViewTableData.cpp
 )
 
 set(CLI_SOURCES
@@ -106,4 +112,5 @@ set(CLI_SOURCES
   cli/dbimportcommand.cpp
   cli/sourcecommands.cpp
   cli/comparecommand.cpp
+  cli/querycommand.cpp
 )
