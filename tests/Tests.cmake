@@ -76,3 +76,10 @@ endif()
 # Version check and updater, against a local web server started by the tests.
 tabulorix_test(test_update SOURCES test_update.cpp updateserver.cpp)
 tabulorix_test(test_updatewindows WIDGETS SOURCES test_updatewindows.cpp updateserver.cpp)
+
+# The program folder of an installed program, and the Debian package itself:
+# built once by cpack from this tree, listed, validated, unpacked and started.
+tabulorix_test(test_package SOURCES test_package.cpp)
+add_test(NAME package_deb
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+set_tests_properties(package_deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
