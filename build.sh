@@ -20,6 +20,7 @@ packages=(
   qtkeychain-qt6-dev gnome-keyring dbus-daemon
   libgsf-1-dev libxlsxwriter-dev libpq-dev
   python3 python3-xlrd python3-openpyxl unrtf
+  librsvg2-bin desktop-file-utils dpkg-dev file
 )
 
 missing=()

@@ -85,3 +85,10 @@ tabulorix_test(test_databrowser WIDGETS SOURCES test_databrowser.cpp liveservers
 if(TARGET test_databrowser)
   add_dependencies(test_databrowser tabulorix-cli)
 endif()
+
+# The program folder of an installed program, and the Debian package itself:
+# built once by cpack from this tree, listed, validated, unpacked and started.
+tabulorix_test(test_package SOURCES test_package.cpp)
+add_test(NAME package_deb
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+set_tests_properties(package_deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
