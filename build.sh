@@ -18,9 +18,10 @@ packages=(
   libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc unixodbc tdsodbc odbc-mdbtools
   postgresql mariadb-server mariadb-client
   qtkeychain-qt6-dev gnome-keyring dbus-daemon
-  libgsf-1-dev libxlsxwriter-dev
+  libgsf-1-dev libxlsxwriter-dev libpq-dev
   qt6-webengine-dev
   python3 python3-xlrd python3-openpyxl unrtf
+  librsvg2-bin desktop-file-utils dpkg-dev file
 )
 
 missing=()

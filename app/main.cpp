@@ -3,6 +3,7 @@
 #include "app/uilanguage.h"
 #include "browser/pdm_main.h"
 #include "common/apppaths.h"
+#include "common/processenv.h"
 #include "common/widgetprompter.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 // The main program: one instance per user, a usable program folder, then the main window.
 int main(int argc, char **argv)
 {
+    processenv::settleLocalTimeZone();
     // The code generator's web view (loaded later, when its window opens) shares
     // its rendering context with the windows; this must be set before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -1,5 +1,5 @@
-// Runs one grid export the way the data browser does: a forward-only query on
-// a PostgreSQL connection, its rows streamed into the chosen format. Or, with
+// Runs one grid export the way the data browser does (livedb::exportQuery: a
+// session of the source, the statement, its rows streamed into the chosen format). Or, with
 // --generate, the same export from rows made up in memory (no server needed).
 // Prints "rows=N seconds=S" on stdout; run_export.py times it against psql.
 //
@@ -7,6 +7,8 @@
 //   bench_export --generate ROWS --format csv --out FILE
 // --fetch-only reads the query's rows into values and writes nothing (the driver's share).
 #include "livedb/gridexport.h"
+#include "livedb/queryexport.h"
+#include "common/processenv.h"
 #include "livedb/rowsource.h"
 
 #include <QCoreApplication>
@@ -72,6 +74,7 @@ QString option(const QStringList &args, const QString &name, const QString &fall
 
 int main(int argc, char **argv)
 {
+    processenv::settleLocalTimeZone();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTextStream err(stderr);
@@ -88,6 +91,16 @@ int main(int argc, char **argv)
     if (args.contains(QStringLiteral("--generate"))) {
         GeneratedRows rows(option(args, QStringLiteral("--generate")).toLongLong());
         report = livedb::exportGrid(*format, out, rows, QStringLiteral("bench"));
+    } else if (!args.contains(QStringLiteral("--fetch-only"))) {
+        // The data browser's own path: a session of the source, the statement, the rows streamed.
+        livedb::QueryExportRequest request;
+        request.source.key = QStringLiteral("bench");
+        request.source.dbType = QStringLiteral("POSTGRESQL");
+        request.source.connStr = QStringLiteral("postgresql://%1@/%2?host=%3")
+                                     .arg(option(args, QStringLiteral("--user"), QStringLiteral("postgres")),
+                                          option(args, QStringLiteral("--db")), option(args, QStringLiteral("--host")));
+        request.sql = option(args, QStringLiteral("--query"));
+        report = livedb::exportQuery(request, *format, out, QStringLiteral("bench"));
     } else {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench"));
         db.setHostName(option(args, QStringLiteral("--host")));

@@ -11,8 +11,10 @@
 #include "common/apppaths.h"
 #include "common/htmlview.h"
 #include "common/prompter.h"
+#include "livedb/Unit_Compair.h"
 #include "livedb/Unit_Option.h"
 #include "livedb/Unit_TableList.h"
+#include "livedb/Unit_ViewTableData.h"
 #include "livedb/datasourcepanel.h"
 #include "scripts/Unit_CreatTable.h"
 #include "update/versioncheckdriver.h"
@@ -31,6 +33,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -264,8 +267,17 @@ void Tfrmmain::connectPanels()
     connect(list, &TableListPanel::statusTextChanged, this, &Tfrmmain::setStatusText);
     connect(list, &TableListPanel::tableChosen, tabs, &PageTabs::openTableTab);
     connect(list, &TableListPanel::tablesChosen, tabs, &PageTabs::showTableSelection);
-    connect(list, &TableListPanel::browseDataRequested, this, &Tfrmmain::browseTableData);
+    connect(list, &TableListPanel::browseDataRequested, this, qOverload<>(&Tfrmmain::browseTableData));
     connect(list, &TableListPanel::wikiExportRequested, this, &Tfrmmain::exportWikiTable);
+    // "字典和数据库校对": the selected tables, or from the tree every table of the list.
+    auto compareTables = [this, list, tree] {
+        compareSelectedTables(this, *m_dataSources, list->RzListView_PdmDtl, tree->currentCaption());
+    };
+    connect(list->N27, &QAction::triggered, this, compareTables);
+    connect(tree->N29, &QAction::triggered, this, [list, compareTables] {
+        list->RzListView_PdmDtl->selectAll();
+        compareTables();
+    });
 
     // The search bar: typing locates a table in the list; a search fills it.
     connect(m_searchBar, &SearchBar::searchRequested, this, &Tfrmmain::searchCatalog);
@@ -335,14 +347,22 @@ void Tfrmmain::setStatusText(const QString &text)
 
 void Tfrmmain::browseTableData()
 {
-    if (comboDB->currentText().isEmpty()) {
+    const QList<TableSQL> chosen = m_tableList->selectedTables();
+    if (!chosen.isEmpty())
+        browseTableData(chosen.first().modelId, chosen.first().tableName);
+}
+
+void Tfrmmain::browseTableData(const QString &modelId, const QString &tableName)
+{
+    // The browser reads the connected source; a list showing no connected source has none to give.
+    if (comboDB->currentText().isEmpty() || !m_dataSources->isConnected()) {
         comboDB->setFocus();
         appMessageBox(QStringLiteral("请您选择数据源,如果没有设置请进行设置!"), msgbox::IconInformation | msgbox::Ok);
         comboDB->showPopup();
         comboDB->setFocus();
         return;
     }
-    appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
+    openTableDataBrowser(this, modelId, tableName, m_dataSources->source());
 }
 
 void Tfrmmain::registerPageCommands()
@@ -378,10 +398,9 @@ void Tfrmmain::registerPageCommands()
         TfrmSQL w({{c.pdmId, c.tableName, table ? table->desc : QString()}}, this);
         w.exec();
     });
+    add("compair_table", [this](const PageCommand &c, QObject *) {
+        compareOneTable(this, *m_dataSources, m_tableList->RzListView_PdmDtl, c.pdmId, c.tableName);
+    });
+    add("view_table", [this](const PageCommand &c, QObject *) { browseTableData(c.pdmId, c.tableName); });
     registerToolCommands();
-    // Their windows come with later versions.
-    for (const char *later : {"view_table", "compair_table"})
-        add(later, [](const PageCommand &, QObject *) {
-            appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation);
-        });
 }

@@ -104,6 +104,7 @@ private:
     void setStatusText(const QString &text);
     // Browsing a table's data needs a data source.
     void browseTableData();
+    void browseTableData(const QString &modelId, const QString &tableName);
     // The commands of page links, by name.
     void registerPageCommands();
 

@@ -84,8 +84,6 @@ ProjectTreePanel::ProjectTreePanel(QWidget *parent)
             [this] { emit exportRequested(currentId(), QStringLiteral("html")); });
     connect(popExopotWord, &QAction::triggered, this,
             [this] { emit exportRequested(currentId(), QStringLiteral("doc")); });
-    connect(N29, &QAction::triggered, this,
-            [] { appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation); });
 }
 
 int ProjectTreePanel::nodeLevel(const QTreeWidgetItem *node)

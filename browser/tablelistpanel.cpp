@@ -127,8 +127,6 @@ TableListPanel::TableListPanel(QWidget *parent)
     });
     connect(N11, &QAction::triggered, this, [this] { openCommentScripts(TableComments); });
     connect(N12, &QAction::triggered, this, [this] { openCommentScripts(ColumnComments); });
-    connect(N27, &QAction::triggered, this,
-            [] { appMessageBox(QStringLiteral("该功能将在以后的版本中提供。"), msgbox::IconInformation); });
 }
 
 void TableListPanel::openCommentScripts(CommentMode mode)

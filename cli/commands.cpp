@@ -164,6 +164,21 @@ void printHelp(QTextStream &out)
            "                into a new model of the project, which is made when missing;\n"
            "                prints the model id, tables, columns and the source. Nothing\n"
            "                is stored when any table cannot be read\n"
+           "  compare --source NAME --model ID [--standard dictionary|database] [--sql]\n"
+           "                [--drop] [--missing-tables] [--format html|text] [--out FILE]\n"
+           "                [--password-stdin] [TABLE...]\n"
+           "                compare the model's tables (all when none is given) with the\n"
+           "                data source's database and write the report (text: one line\n"
+           "                per difference); --sql and --drop add the statements that bring\n"
+           "                the database in line with the dictionary, --missing-tables lists\n"
+           "                the database's tables the model lacks (database as standard).\n"
+           "                Exit status 0: no difference, 1: differences, 2: an error\n"
+           "  query --source NAME [--format csv|txt|htm|rtf|xls|xlsx|insert-oracle|insert-sqlserver]\n"
+           "                [--table NAME] [--out FILE] [--timeout SECONDS] SQL\n"
+           "                run a SELECT on the data source and write its rows as the data\n"
+           "                browser exports them (csv by default; the INSERT scripts name\n"
+           "                --table); without --out to standard output (text formats only).\n"
+           "                The statement may take --timeout seconds to start (10)\n"
            "\n"
            "Options:\n"
            "  -h, --help    show this help\n"
@@ -606,6 +621,10 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
         return runSourceCommand(a.mid(1), out, err);
     if (cmd == QLatin1String("dbimport"))
         return runDbImportCommand(a.mid(1), out, err);
+    if (cmd == QLatin1String("compare"))
+        return runCompareCommand(a.mid(1), out, err);
+    if (cmd == QLatin1String("query"))
+        return runQueryCommand(a.mid(1), out, err);
     err << "tabulorix-cli: unknown command '" << cmd << "' (see tabulorix-cli --help)" << Qt::endl;
     return 2;
 }

@@ -20,3 +20,8 @@ bool cliParseOptions(const QStringList &args, const QStringList &withValue, cons
 int runSourceCommand(const QStringList &args, QTextStream &out, QTextStream &err);
 // "dbimport": tables of a live database as a new model (cli/dbimportcommand.cpp).
 int runDbImportCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+// "compare": a model against a data source's database (cli/comparecommand.cpp);
+// 0 when nothing differs, 1 when something does, 2 on an error.
+int runCompareCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+// "query": a statement's rows written as the data browser's exports (cli/querycommand.cpp).
+int runQueryCommand(const QStringList &args, QTextStream &out, QTextStream &err);

@@ -1,10 +1,12 @@
 #include "cli/commands.h"
+#include "common/processenv.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    processenv::settleLocalTimeZone();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -1,6 +1,7 @@
 # Source lists of the three layers. Core files never include Qt Widgets.
 set(CORE_SOURCES
   common/prompter.cpp
+  common/processenv.cpp
   common/apppaths.cpp
   common/PubUtils.cpp
   common/xmldoc.cpp
@@ -68,6 +69,11 @@ set(CORE_SOURCES
   update/versioncheck.cpp
   update/updateplan.cpp
   update/BindStatusCallback.cpp
+  livedb/compare.cpp
+  livedb/databrowser.cpp
+  livedb/statementrun.cpp
+  livedb/querymodel.cpp
+  livedb/queryexport.cpp
 )
 
 set(UI_SOURCES
@@ -98,6 +104,8 @@ set(UI_SOURCES
   livedb/connectioneditor.cpp
   livedb/Unit_DataSrc.cpp
   livedb/Unit_Option.cpp
+  livedb/Unit_Compair.cpp
+  livedb/Unit_ViewTableData.cpp
   common/coderwindow.cpp
   browser/pdm_main_tools.cpp
 )
@@ -106,6 +114,8 @@ set(CLI_SOURCES
   cli/commands.cpp
   cli/dbimportcommand.cpp
   cli/sourcecommands.cpp
+  cli/comparecommand.cpp
+  cli/querycommand.cpp
 )
 
 # The code generator window, the only user of Qt WebEngine: a module of its

@@ -4,10 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QStandardPaths>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,12 +38,103 @@ QString programDir()
 {
     if (!g_override.isEmpty())
         return withSeparator(QFileInfo(g_override).absoluteFilePath());
+    if (QCoreApplication::instance())
+        return programDirFor(QCoreApplication::applicationDirPath());
     const QString env = qEnvironmentVariable("TABULORIX_HOME");
     if (!env.isEmpty())
         return withSeparator(QFileInfo(env).absoluteFilePath());
-    if (QCoreApplication::instance())
-        return withSeparator(QCoreApplication::applicationDirPath());
     return withSeparator(QDir::currentPath());
+}
+
+QString shippedDir(const QString &exeDir)
+{
+    return withSeparator(QDir(exeDir).absoluteFilePath(QStringLiteral("../share/tabulorix")));
+}
+
+QString userProgramDir()
+{
+    return withSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                         + QStringLiteral("/Tabulorix"));
+}
+
+bool folderWritable(const QString &dir)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(dir));
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return ::access(path.constData(), W_OK) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+Result<void> seedProgramDir(const QString &shipped, const QString &target)
+{
+    const QString from = QDir::cleanPath(shipped);
+    const QString to = QDir::cleanPath(target);
+    if (!QFileInfo(from).isDir())
+        return ResultError(QStringLiteral("no shipped files in %1").arg(QDir::toNativeSeparators(from)));
+    const QByteArray toPath = QFile::encodeName(to);
+    if (!QFileInfo(to).isDir()) {
+        // Made private, as the catalog and the settings will live here.
+        if (!QDir().mkpath(QFileInfo(to).absolutePath())
+            || (::mkdir(toPath.constData(), 0700) != 0 && errno != EEXIST) || !QFileInfo(to).isDir())
+            return ResultError(QStringLiteral("cannot make %1").arg(QDir::toNativeSeparators(to)));
+    }
+    QStringList failed;
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + QLatin1Char('/') + QDir(from).relativeFilePath(src);
+        const QFileInfo dstInfo(dst);
+        if (it.fileInfo().isDir()) {
+            if (!dstInfo.exists() && !dstInfo.isSymLink() && !QDir().mkpath(dst))
+                failed << dst;
+            continue;
+        }
+        // Whatever the user has under this name (a file, a link, a folder) stays.
+        if (dstInfo.exists() || dstInfo.isSymLink())
+            continue;
+        // QFile::copy writes a temporary file and renames it without replacing:
+        // a program starting at the same time may have copied it first.
+        QFile copy(src);
+        if (copy.copy(dst))
+            QFile(dst).setPermissions(QFile(dst).permissions() | QFile::ReadOwner | QFile::WriteOwner);
+        else if (!QFileInfo(dst).exists())
+            failed << dst;
+    }
+    if (!failed.isEmpty())
+        return ResultError(QStringLiteral("cannot copy %1").arg(QDir::toNativeSeparators(failed.join(QStringLiteral(", ")))));
+    return resultOk();
+}
+
+QString programDirFor(const QString &exeDir)
+{
+    const QString env = qEnvironmentVariable("TABULORIX_HOME");
+    if (!env.isEmpty())
+        return withSeparator(QFileInfo(env).absoluteFilePath());
+    const QString exe = withSeparator(QFileInfo(exeDir).absoluteFilePath());
+    const QString shipped = shippedDir(exe);
+    // Without shipped files there is nothing to fill a folder of the user's
+    // with: the executable's folder stays the program folder (a read-only one
+    // is reported at start). An installed layout, with the package's files
+    // apart from the programs, never keeps catalogs beside the programs, not
+    // even for the superuser, who may write there.
+    const bool hasShipped = QFileInfo::exists(shipped + QStringLiteral("db1.txt"));
+    const bool installed = hasShipped && !QFileInfo::exists(exe + QStringLiteral("db1.txt"));
+    if (!hasShipped || (!installed && folderWritable(exe)))
+        return exe;
+    const QString user = userProgramDir();
+    // Seeded once per run and folder; later starts only add what is missing.
+    static QMutex mutex;
+    static QString seeded;
+    QMutexLocker lock(&mutex);
+    if (seeded != user) {
+        const Result<void> r = seedProgramDir(shipped, user);
+        if (!r)
+            qWarning("%s", qPrintable(r.error()));
+        seeded = user;
+    }
+    return user;
 }
 
 QString programFile(const QString &name)

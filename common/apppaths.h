@@ -1,11 +1,34 @@
 #pragma once
+#include "common/result.h"
+
 #include <QString>
 
-// The program folder: where the executables, db1.txt, dbinfo.mdb and cfg/ live.
-// TABULORIX_HOME overrides the executable's folder.
+// The program folder: where db1.txt, dbinfo.mdb, cfg/ and help/ live.
+// TABULORIX_HOME names it when set. Otherwise it is the executable's folder,
+// as in a build or an unpacked copy, unless the programs were installed by the
+// package manager: then each user gets a folder of their own (see
+// programDirFor), filled from the files the package ships.
 namespace apppaths {
 // Absolute folder, with a trailing separator.
 QString programDir();
+// The program folder for programs that lie in exeDir, by the rule above:
+// TABULORIX_HOME when set; else, when shipped files lie in shippedDir(exeDir)
+// and exeDir cannot be written or holds no db1.txt (an installed layout),
+// userProgramDir() seeded from the shipped files; else exeDir.
+QString programDirFor(const QString &exeDir);
+// The per-user program folder: the user's data folder (XDG_DATA_HOME, by
+// default ~/.local/share) + "Tabulorix", with a trailing separator.
+QString userProgramDir();
+// Where an installed package keeps its read-only files: exeDir/../share/tabulorix.
+QString shippedDir(const QString &exeDir);
+// True when the program can keep its files in dir: a folder the user may
+// write to that has a write permission at all (the superuser may write
+// anywhere, but a read-only folder stays read-only for the program).
+bool folderWritable(const QString &dir);
+// Copies every file under shipped into target that target lacks, making the
+// folders it needs (target itself private to the user). A file or link that
+// exists in target is left as it is: the user's files are never replaced.
+Result<void> seedProgramDir(const QString &shipped, const QString &target);
 // programDir() + name, with '/' or '\\' in name turned into the native separator.
 QString programFile(const QString &name);
 QString catalogPath();   // dbinfo.mdb

@@ -146,20 +146,9 @@ Result<QHash<QString, DBFieldInfos>> readAllColumns(LiveSession &session, const 
         }
         return out;
     }
-    Result<ColumnsByTable> all = ResultError(QString());
-    switch (familyOf(session.dbType())) {
-    case Family::MySql:
-        all = readMySqlSchemaColumns(session.runner());
-        break;
-    case Family::Postgres:
-        all = readPostgresSchemaColumns(session.runner(), session.spec().schema);
-        break;
-    default:
-        all = readSqliteSchemaColumns(session.runner());
-        break;
-    }
+    Result<QHash<QString, DBFieldInfos>> all = readSchemaColumns(session);
     if (!all)
-        return failed(session, QStringLiteral("字段"), all.error());
+        return ResultError(all.error());
     out.reserve(tables.size());
     for (const QString &t : tables) {
         auto it = all->find(t);
@@ -168,6 +157,27 @@ Result<QHash<QString, DBFieldInfos>> readAllColumns(LiveSession &session, const 
         out.insert(t, std::move(*it));
     }
     return out;
+}
+
+Result<QHash<QString, DBFieldInfos>> readSchemaColumns(LiveSession &session)
+{
+    Result<ColumnsByTable> all = ResultError(noReaderMessage());
+    switch (familyOf(session.dbType())) {
+    case Family::MySql:
+        all = readMySqlSchemaColumns(session.runner());
+        break;
+    case Family::Postgres:
+        all = readPostgresSchemaColumns(session.runner(), session.spec().schema);
+        break;
+    case Family::Sqlite:
+        all = readSqliteSchemaColumns(session.runner());
+        break;
+    default:
+        return ResultError(noReaderMessage());
+    }
+    if (!all)
+        return failed(session, QStringLiteral("字段"), all.error());
+    return all;
 }
 
 } // namespace livedb

@@ -34,5 +34,9 @@ bool readsAllColumnsAtOnce(const QString &dbType);
 // for the families that can (readsAllColumnsAtOnce), table by table for the
 // others. A table that is not there (any more) is an error naming it.
 [[nodiscard]] Result<QHash<QString, DBFieldInfos>> readAllColumns(LiveSession &session, const QStringList &tables);
+// The columns of every table of the session's schema by table name (as
+// listed), in one statement; only for the families that read all columns at
+// once (an error for the others).
+[[nodiscard]] Result<QHash<QString, DBFieldInfos>> readSchemaColumns(LiveSession &session);
 
 } // namespace livedb

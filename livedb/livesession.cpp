@@ -79,7 +79,7 @@ LiveSession::~LiveSession()
     }
 }
 
-Result<std::unique_ptr<LiveSession>> LiveSession::open(const DataSourceDef &source, int timeoutMs)
+Result<std::unique_ptr<LiveSession>> LiveSession::open(const DataSourceDef &source, int timeoutMs, bool writable)
 {
     const QString name = source.key;
     auto fail = [&](const QString &why, const QString &secret) {
@@ -150,7 +150,9 @@ Result<std::unique_ptr<LiveSession>> LiveSession::open(const DataSourceDef &sour
             break;
         case ConnSpec::Sqlite:
             db.setDatabaseName(cs.filePath);
-            options << QStringLiteral("QSQLITE_OPEN_READONLY") << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(timeoutMs);
+            if (!writable)
+                options << QStringLiteral("QSQLITE_OPEN_READONLY");
+            options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(timeoutMs);
             break;
         case ConnSpec::Odbc:
             db.setDatabaseName(odbcConnectString(cs, password));

@@ -34,7 +34,10 @@ public:
 
     // Opens a connection on the calling thread; why not in a message that
     // names the source and never its password.
-    [[nodiscard]] static Result<std::unique_ptr<LiveSession>> open(const DataSourceDef &source, int timeoutMs = 10000);
+    // writable: for the user's own statements, which may change rows (a
+    // SQLite file is otherwise opened read-only).
+    [[nodiscard]] static Result<std::unique_ptr<LiveSession>> open(const DataSourceDef &source, int timeoutMs = 10000,
+                                                                   bool writable = false);
 
     const DataSourceDef &source() const { return m_source; }
     const ConnSpec &spec() const { return m_spec; }

@@ -76,6 +76,22 @@ endif()
 # Version check and updater, against a local web server started by the tests.
 tabulorix_test(test_update SOURCES test_update.cpp updateserver.cpp)
 tabulorix_test(test_updatewindows WIDGETS SOURCES test_updatewindows.cpp updateserver.cpp)
+tabulorix_test(test_compare SOURCES test_compare.cpp liveservers.cpp)
+if(TARGET test_compare)
+  add_dependencies(test_compare tabulorix-cli)
+endif()
+tabulorix_test(test_comparewindow WIDGETS SOURCES test_comparewindow.cpp)
+tabulorix_test(test_databrowser WIDGETS SOURCES test_databrowser.cpp liveservers.cpp)
+if(TARGET test_databrowser)
+  add_dependencies(test_databrowser tabulorix-cli)
+endif()
+
+# The program folder of an installed program, and the Debian package itself:
+# built once by cpack from this tree, listed, validated, unpacked and started.
+tabulorix_test(test_package SOURCES test_package.cpp)
+add_test(NAME package_deb
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+set_tests_properties(package_deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 
 # Outside tools, plug-ins and the code generator window (Qt WebEngine, headless).
 tabulorix_test(test_tools WIDGETS SOURCES test_tools.cpp)

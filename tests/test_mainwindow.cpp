@@ -365,8 +365,10 @@ private slots:
         QVERIFY(anchors::click(view, "#command=field_dtl&field_Name=A%5FB%20C"));
         QCOMPARE(m_prompts.messages().last(), QStringLiteral("A%5FB%20C"));
         pageKept();
+        // Browsing data needs a connected data source: asked for, with the source list dropped down.
         QVERIFY(anchors::activateByKeys(view, "#command=VIEW_TABLE&PDMID=LOCAL_1&TABLE_NAME=T"));
-        QCOMPARE(m_prompts.messages().last(), QStringLiteral("该功能将在以后的版本中提供。"));
+        QCOMPARE(m_prompts.messages().last(), QStringLiteral("请您选择数据源,如果没有设置请进行设置!"));
+        ui.comboDB->hidePopup();
         pageKept();
 
         // A command in a link to another place is no command: a web address

@@ -576,9 +576,6 @@ private slots:
         testenv::writeFile(apppaths::configDir() + QStringLiteral("plugin.xml"), pluginFile(1, QStringLiteral("/bin/true")));
         QString modelId;
         auto w = openWindowWithModel(&modelId);
-        // Table-data browsing and the comparison come with their own windows
-        // (branches databrowser and compare replace these entries).
-        const QStringList expectedLater{"NBrowseData", "N27", "N29", "view_table", "compair_table"};
 
         // Windows the entries open are closed again (the waiting window ends by itself).
         QTimer closer;
@@ -599,8 +596,7 @@ private slots:
             prompts.shown.clear();
             a->trigger();
             QTest::qWait(20);
-            if (prompts.messages().contains(kLater))
-                QVERIFY2(expectedLater.contains(a->objectName()), qPrintable(a->objectName()));
+            QVERIFY2(!prompts.messages().contains(kLater), qPrintable(a->objectName()));
         }
 
         // Every command link of the project page, the model page and a table page.
@@ -629,8 +625,7 @@ private slots:
                 prompts.shown.clear();
                 QVERIFY2(anchors::click(view, href), qPrintable(href));
                 QTest::qWait(20);
-                if (prompts.messages().contains(kLater))
-                    QVERIFY2(expectedLater.contains(cmd.command.toLower()), qPrintable(href));
+                QVERIFY2(!prompts.messages().contains(kLater), qPrintable(href));
             }
         }
         closer.stop();
