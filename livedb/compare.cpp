@@ -219,6 +219,11 @@ QStringList keySql(Dialect d, const QString &dbType, const QString &table, const
     return out;
 }
 
+// The catalog's fields the comparison reads, not the descriptions and checks it has no use for.
+const QString kDictionaryFields = QStringLiteral(
+    "select TABLE_NAME,FIELD_NAME,DATA_TYPE,DATA_LENGTH,IS_PKEY,CAN_NULL,F_DEFAULT_VALUE,FILED_MEMO,FIELD_ORDER,"
+    "INT_COUNT,DECIMAL_COUNT from TABLE_FIELDS ");
+
 // The dictionary side's column from a catalog row.
 struct DictionaryColumns {
     explicit DictionaryColumns(const QSqlRecord &r)
@@ -404,14 +409,22 @@ TableComparison compareTable(const DBFieldInfos &S, const DBFieldInfos &C, const
             lines << statement;
     };
 
+    // Names are matched without regard to letter case; each side's names are
+    // upper-cased once here rather than for every pair compared.
+    QStringList upperC;
+    upperC.reserve(C.size());
+    for (const DBFieldInfo &c : C)
+        upperC << c.name.toUpper();
+
     for (const DBFieldInfo &s : S) {
         const QString N = s.name;
         const QString upperN = N.toUpper();
         bool matched = false;
         QString databaseName;
-        for (const DBFieldInfo &c : C) {
-            if (c.name.toUpper() != upperN)
+        for (qsizetype ci = 0; ci < C.size(); ++ci) {
+            if (upperC.at(ci) != upperN)
                 continue;
+            const DBFieldInfo &c = C.at(ci);
             matched = true;
             databaseName = c.name;
             const QString typeS = s.type.toUpper();
@@ -470,10 +483,12 @@ TableComparison compareTable(const DBFieldInfos &S, const DBFieldInfos &C, const
     QList<const DBFieldInfo *> surplus;
     if (!S.isEmpty()) {
         QSet<QString> standardNames;
+        standardNames.reserve(S.size());
         for (const DBFieldInfo &s : S)
             standardNames.insert(s.name.toUpper());
-        for (const DBFieldInfo &c : C) {
-            if (standardNames.contains(c.name.toUpper()))
+        for (qsizetype ci = 0; ci < C.size(); ++ci) {
+            const DBFieldInfo &c = C.at(ci);
+            if (standardNames.contains(upperC.at(ci)))
                 continue;
             surplus << &c;
             if (c.isKey)
@@ -534,7 +549,7 @@ Result<DBFieldInfos> loadDictionaryColumns(const QSqlDatabase &catalog, const QS
 {
     QSqlQuery q(catalog);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by IS_PKEY DESC,FIELD_ORDER ASC"));
+    q.prepare(kDictionaryFields + QStringLiteral("WHERE PDM_ID=? AND TABLE_NAME=? order by IS_PKEY DESC,FIELD_ORDER ASC"));
     q.addBindValue(modelId);
     q.addBindValue(tableName);
     if (!q.exec())
@@ -550,14 +565,29 @@ Result<QHash<QString, DBFieldInfos>> loadModelColumns(const QSqlDatabase &catalo
 {
     QSqlQuery q(catalog);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? order by TABLE_NAME,IS_PKEY DESC,FIELD_ORDER ASC"));
+    q.prepare(kDictionaryFields + QStringLiteral("WHERE PDM_ID=? order by TABLE_NAME,IS_PKEY DESC,FIELD_ORDER ASC"));
     q.addBindValue(modelId);
     if (!q.exec())
         return catalogFailure(q);
     const DictionaryColumns fields(q.record());
+    // The rows come table by table: a table's columns are gathered, then filed under its name once.
     QHash<QString, DBFieldInfos> out;
-    while (q.next())
-        out[q.value(fields.table).toString()].append(fields.read(q));
+    QString table;
+    DBFieldInfos columns;
+    auto file = [&] {
+        if (!columns.isEmpty())
+            out[table].append(std::move(columns));
+        columns = DBFieldInfos();
+    };
+    while (q.next()) {
+        QString name = q.value(fields.table).toString();
+        if (name != table || columns.isEmpty()) {
+            file();
+            table = std::move(name);
+        }
+        columns.append(fields.read(q));
+    }
+    file();
     return out;
 }
 
