@@ -12,9 +12,13 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
+
+#include <sqlite3.h>
 
 namespace livedb {
 
@@ -219,6 +223,11 @@ QStringList keySql(Dialect d, const QString &dbType, const QString &table, const
     return out;
 }
 
+// The catalog's fields the comparison reads, not the descriptions and checks it has no use for.
+const QString kDictionaryFields = QStringLiteral(
+    "select TABLE_NAME,FIELD_NAME,DATA_TYPE,DATA_LENGTH,IS_PKEY,CAN_NULL,F_DEFAULT_VALUE,FILED_MEMO,FIELD_ORDER,"
+    "INT_COUNT,DECIMAL_COUNT from TABLE_FIELDS ");
+
 // The dictionary side's column from a catalog row.
 struct DictionaryColumns {
     explicit DictionaryColumns(const QSqlRecord &r)
@@ -230,26 +239,40 @@ struct DictionaryColumns {
           scale(r.indexOf(QStringLiteral("DECIMAL_COUNT")))
     {
     }
+
+    // The fields at their places in kDictionaryFields.
+    DictionaryColumns()
+        : table(0), name(1), type(2), length(3), key(4), canNull(5), defaultValue(6), memo(7), order(8), precision(9),
+          scale(10)
+    {
+    }
     int table, name, type, length, key, canNull, defaultValue, memo, order, precision, scale;
 
     DBFieldInfo read(const QSqlQuery &q) const
     {
+        return build([&q](int i) { return q.value(i).toString(); });
+    }
+
+    // A row from a field's text by its place.
+    template <typename Text>
+    DBFieldInfo build(const Text &text) const
+    {
         DBFieldInfo f;
-        f.name = q.value(name).toString();
+        f.name = text(name);
         f.description = f.name;
-        QString t = q.value(type).toString().toUpper();
+        QString t = text(type).toUpper();
         const qsizetype paren = t.indexOf(QLatin1Char('('));
         if (paren >= 0)
             t.truncate(paren);
         f.type = t;
-        f.length = toIntDefault(q.value(length).toString(), 0);
-        f.isKey = toIntDefault(q.value(key).toString(), 0) == 1;
-        f.canNull = toIntDefault(q.value(canNull).toString(), 0) == 1;
-        f.defaultValue = q.value(defaultValue).toString();
-        f.memo = q.value(memo).toString();
-        f.order = toIntDefault(q.value(order).toString(), 0);
-        f.precision = toIntDefault(q.value(precision).toString(), 0);
-        f.scale = toIntDefault(q.value(scale).toString(), 0);
+        f.length = toIntDefault(text(length), 0);
+        f.isKey = toIntDefault(text(key), 0) == 1;
+        f.canNull = toIntDefault(text(canNull), 0) == 1;
+        f.defaultValue = text(defaultValue);
+        f.memo = text(memo);
+        f.order = toIntDefault(text(order), 0);
+        f.precision = toIntDefault(text(precision), 0);
+        f.scale = toIntDefault(text(scale), 0);
         return f;
     }
 };
@@ -404,14 +427,22 @@ TableComparison compareTable(const DBFieldInfos &S, const DBFieldInfos &C, const
             lines << statement;
     };
 
+    // Names are matched without regard to letter case; each side's names are
+    // upper-cased once here rather than for every pair compared.
+    QStringList upperC;
+    upperC.reserve(C.size());
+    for (const DBFieldInfo &c : C)
+        upperC << c.name.toUpper();
+
     for (const DBFieldInfo &s : S) {
         const QString N = s.name;
         const QString upperN = N.toUpper();
         bool matched = false;
         QString databaseName;
-        for (const DBFieldInfo &c : C) {
-            if (c.name.toUpper() != upperN)
+        for (qsizetype ci = 0; ci < C.size(); ++ci) {
+            if (upperC.at(ci) != upperN)
                 continue;
+            const DBFieldInfo &c = C.at(ci);
             matched = true;
             databaseName = c.name;
             const QString typeS = s.type.toUpper();
@@ -470,10 +501,12 @@ TableComparison compareTable(const DBFieldInfos &S, const DBFieldInfos &C, const
     QList<const DBFieldInfo *> surplus;
     if (!S.isEmpty()) {
         QSet<QString> standardNames;
+        standardNames.reserve(S.size());
         for (const DBFieldInfo &s : S)
             standardNames.insert(s.name.toUpper());
-        for (const DBFieldInfo &c : C) {
-            if (standardNames.contains(c.name.toUpper()))
+        for (qsizetype ci = 0; ci < C.size(); ++ci) {
+            const DBFieldInfo &c = C.at(ci);
+            if (standardNames.contains(upperC.at(ci)))
                 continue;
             surplus << &c;
             if (c.isKey)
@@ -534,7 +567,7 @@ Result<DBFieldInfos> loadDictionaryColumns(const QSqlDatabase &catalog, const QS
 {
     QSqlQuery q(catalog);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by IS_PKEY DESC,FIELD_ORDER ASC"));
+    q.prepare(kDictionaryFields + QStringLiteral("WHERE PDM_ID=? AND TABLE_NAME=? order by IS_PKEY DESC,FIELD_ORDER ASC"));
     q.addBindValue(modelId);
     q.addBindValue(tableName);
     if (!q.exec())
@@ -546,19 +579,113 @@ Result<DBFieldInfos> loadDictionaryColumns(const QSqlDatabase &catalog, const QS
     return out;
 }
 
+namespace {
+
+// A model's columns gathered table by table: the rows come ordered by table,
+// so each table's columns are collected and then filed under its name once.
+class ModelColumnsByTable {
+public:
+    void add(QString table, DBFieldInfo column)
+    {
+        if (table != m_table || m_columns.isEmpty()) {
+            file();
+            m_table = std::move(table);
+        }
+        m_columns.append(std::move(column));
+    }
+    QHash<QString, DBFieldInfos> take()
+    {
+        file();
+        return std::move(m_out);
+    }
+
+private:
+    void file()
+    {
+        if (!m_columns.isEmpty())
+            m_out[m_table].append(std::move(m_columns));
+        m_columns = DBFieldInfos();
+    }
+    QHash<QString, DBFieldInfos> m_out;
+    QString m_table;
+    DBFieldInfos m_columns;
+};
+
+// A field of the current row as the Qt SQLite driver gives it as text: NULL
+// as a null string, numbers written out, text and blobs as UTF-8.
+QString nativeText(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i)).toString();
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
+    }
+    }
+}
+
+// The model's columns read on the catalog connection's own SQLite handle: a
+// model has tens of thousands of them, and the driver's conversion of every
+// field to a variant is most of the reading's cost. No value when the
+// connection is not SQLite's.
+std::optional<Result<QHash<QString, DBFieldInfos>>> loadModelColumnsNative(const QSqlDatabase &catalog,
+                                                                           const QString &modelId)
+{
+    const QVariant h = catalog.driver() ? catalog.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return std::nullopt;
+    sqlite3 *db = *static_cast<sqlite3 *const *>(h.data());
+    if (!db)
+        return std::nullopt;
+    const QByteArray sql =
+        (kDictionaryFields + QStringLiteral("WHERE PDM_ID=? order by TABLE_NAME,IS_PKEY DESC,FIELD_ORDER ASC")).toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    auto failure = [&] {
+        return ResultError(QStringLiteral("读取数据字典失败：") + QString::fromUtf8(sqlite3_errmsg(db)));
+    };
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return failure();
+    }
+    struct Finalize {
+        sqlite3_stmt *s;
+        ~Finalize() { sqlite3_finalize(s); }
+    } finalize{stmt};
+    const QByteArray id = modelId.toUtf8();
+    if (sqlite3_bind_text(stmt, 1, id.constData(), int(id.size()), SQLITE_STATIC) != SQLITE_OK)
+        return failure();
+    const DictionaryColumns fields;
+    ModelColumnsByTable out;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        out.add(nativeText(stmt, fields.table), fields.build([stmt](int i) { return nativeText(stmt, i); }));
+    if (rc != SQLITE_DONE)
+        return failure();
+    return out.take();
+}
+
+} // namespace
+
 Result<QHash<QString, DBFieldInfos>> loadModelColumns(const QSqlDatabase &catalog, const QString &modelId)
 {
+    if (auto native = loadModelColumnsNative(catalog, modelId))
+        return std::move(*native);
     QSqlQuery q(catalog);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? order by TABLE_NAME,IS_PKEY DESC,FIELD_ORDER ASC"));
+    q.prepare(kDictionaryFields + QStringLiteral("WHERE PDM_ID=? order by TABLE_NAME,IS_PKEY DESC,FIELD_ORDER ASC"));
     q.addBindValue(modelId);
     if (!q.exec())
         return catalogFailure(q);
     const DictionaryColumns fields(q.record());
-    QHash<QString, DBFieldInfos> out;
+    ModelColumnsByTable out;
     while (q.next())
-        out[q.value(fields.table).toString()].append(fields.read(q));
-    return out;
+        out.add(q.value(fields.table).toString(), fields.read(q));
+    return out.take();
 }
 
 // ---- the job -------------------------------------------------------------------------------

@@ -215,8 +215,17 @@ Result<ColumnsByTable> readPostgresSchemaColumns(QueryRunner &runner, const QStr
         return ResultError(r.error());
     QHash<QString, QList<QPair<int, DBFieldInfo>>> byTable;
     const ColumnFields fields(*r);
-    for (const QVariantList &row : r->rows)
-        byTable[row.value(fields.table).toString()].append({row.value(fields.position).toInt(), fieldFrom(row, fields, 0)});
+    // A table's rows mostly come together: its list is looked up again only when the table changes.
+    QString table;
+    QList<QPair<int, DBFieldInfo>> *columns = nullptr;
+    for (const QVariantList &row : r->rows) {
+        QString name = row.value(fields.table).toString();
+        if (!columns || name != table) {
+            columns = &byTable[name];
+            table = std::move(name);
+        }
+        columns->append({row.value(fields.position).toInt(), fieldFrom(row, fields, 0)});
+    }
     ColumnsByTable out;
     out.reserve(byTable.size());
     putInOrder(byTable, &out);
