@@ -8,6 +8,7 @@
 
 #include <QDate>
 
+#include <array>
 #include <cstring>
 
 namespace livedb {
@@ -49,6 +50,8 @@ bool edgeIsSpace(QByteArrayView text, bool last)
         while (at > 0 && text.size() - at < 4 && (uchar(text[at]) & 0xC0) == 0x80)
             --at;
     const uchar b0 = uchar(text[at]);
+    if (b0 < 0x80)
+        return b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0d);
     const qsizetype left = text.size() - at;
     char32_t c = b0;
     if (b0 >= 0xE0 && b0 < 0xF0 && left >= 3)
@@ -69,8 +72,14 @@ char *writeCsvField(char *out, QByteArrayView text)
     const char *const begin = text.data();
     const char *const end = begin + text.size();
     bool quote = text.isEmpty() || edgeIsSpace(text, false) || edgeIsSpace(text, true);
+    // Bytes that call for quotes: , " LF CR.
+    static constexpr auto special = [] {
+        std::array<bool, 256> table{};
+        table[uchar(',')] = table[uchar('"')] = table[uchar('\n')] = table[uchar('\r')] = true;
+        return table;
+    }();
     for (const char *p = begin; !quote && p != end; ++p)
-        quote = *p == ',' || *p == '"' || *p == '\n' || *p == '\r';
+        quote = special[uchar(*p)];
     if (!quote) {
         memcpy(out, begin, size_t(text.size()));
         return out + text.size();
