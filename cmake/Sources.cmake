@@ -60,6 +60,7 @@ set(CORE_SOURCES
   livedb/Unit_DBUtils.cpp
   livedb/dbimport.cpp
   livedb/rowsource.cpp
+  livedb/pgrowsource.cpp
   livedb/gridexport.cpp
   livedb/textexport.cpp
   livedb/xlsexport.cpp

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace livedb {
 
@@ -43,16 +44,22 @@ const KindRow &kindRow(GridFormat format)
 }
 
 template <typename T>
+int shortestChars(T value, char *out)
+{
+    const T magnitude = std::fabs(value);
+    const auto done = (magnitude == 0 || (magnitude >= T(1e-5) && magnitude < T(1e15)))
+        ? std::to_chars(out, out + kShortestNumberChars, value, std::chars_format::fixed)
+        : std::to_chars(out, out + kShortestNumberChars, value);
+    return int(done.ptr - out);
+}
+
+template <typename T>
 QString shortestNumber(T value)
 {
     if (!std::isfinite(value))
         return QString::number(double(value));
-    char buffer[400];
-    const T magnitude = std::fabs(value);
-    const auto done = (magnitude == 0 || (magnitude >= T(1e-5) && magnitude < T(1e15)))
-        ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-        : std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, done.ptr - buffer);
+    char buffer[kShortestNumberChars];
+    return QString::fromLatin1(buffer, shortestChars(value, buffer));
 }
 
 QString withoutNul(QString text)
@@ -189,6 +196,15 @@ QString exportCancelledText() { return QStringLiteral("导出已取消，没有�
 QString writeFailedText(const QString &fileName, const QString &reason)
 {
     return QStringLiteral("无法写入文件%1：%2").arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+int writeShortestNumber(double value, char *out)
+{
+    if (std::isfinite(value))
+        return shortestChars(value, out);
+    const QByteArray text = QByteArray::number(value);
+    memcpy(out, text.constData(), size_t(text.size()));
+    return int(text.size());
 }
 
 QString cellText(const QVariant &value)
@@ -362,6 +378,11 @@ Result<void> TextFileSink::open()
 Result<void> TextFileSink::put(const QByteArray &bytes)
 {
     m_buffer.append(bytes);
+    return written();
+}
+
+Result<void> TextFileSink::written()
+{
     if (m_buffer.size() >= kBufferBytes)
         return flushBuffer();
     return resultOk();
@@ -394,18 +415,29 @@ Result<ExportReport> runExport(GridSink &sink, RowSource &source, const ExportCo
     if (Result<void> begun = sink.begin(captions, types); !begun)
         return ResultError(begun.error());
     ExportReport report;
+    // A sink that writes texts takes them straight from a source that has them.
+    const bool texts = sink.takesCellTexts() && source.hasCellTexts();
     QVariantList row;
+    QList<QByteArrayView> cells;
     for (;;) {
         if (control.cancel && control.cancel->load(std::memory_order_relaxed))
             return ResultError(exportCancelledText());
-        const Result<bool> more = source.next(row);
+        const Result<bool> more = texts ? source.nextCellTexts(cells) : source.next(row);
         if (!more)
             return ResultError(QStringLiteral("读取查询结果时出错，没有写入文件：") + more.error());
         if (!*more)
             break;
-        if (row.size() != captions.size())
-            row.resize(captions.size());
-        if (Result<void> written = sink.row(row); !written)
+        Result<void> written = resultOk();
+        if (texts) {
+            if (cells.size() != captions.size())
+                cells.resize(captions.size());
+            written = sink.textRow(cells);
+        } else {
+            if (row.size() != captions.size())
+                row.resize(captions.size());
+            written = sink.row(row);
+        }
+        if (!written)
             return ResultError(written.error());
         ++report.rows;
         if (control.progress && report.rows % kProgressEvery == 0)

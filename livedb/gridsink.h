@@ -24,6 +24,14 @@ public:
     [[nodiscard]] virtual Result<void> begin(const QStringList &captions, const QList<QMetaType> &types) = 0;
     // One row of exactly as many cells as there are captions.
     [[nodiscard]] virtual Result<void> row(const QVariantList &cells) = 0;
+    // Whether the sink takes rows as the cells' texts (see RowSource::nextCellTexts).
+    virtual bool takesCellTexts() const { return false; }
+    // One row of cell texts, a null view for NULL; only when takesCellTexts().
+    [[nodiscard]] virtual Result<void> textRow(const QList<QByteArrayView> &cells)
+    {
+        Q_UNUSED(cells);
+        return ResultError(QStringLiteral("text rows not taken"));
+    }
     // Ends the file and puts it under its name; adds what the report should say.
     [[nodiscard]] virtual Result<void> finish(ExportReport &report) = 0;
 };
@@ -43,6 +51,9 @@ protected:
     // Appends to the buffer, writing it out when it is large.
     [[nodiscard]] Result<void> put(const QByteArray &bytes);
     [[nodiscard]] Result<void> put(const QString &text) { return put(text.toUtf8()); }
+    // The buffer to append to directly; call written() after each row.
+    QByteArray &buffer() { return m_buffer; }
+    [[nodiscard]] Result<void> written();
     // Writes what is buffered and renames the file into place.
     [[nodiscard]] Result<void> commit();
 
@@ -77,6 +88,11 @@ SheetCell sheetCell(const QVariant &value, QMetaType columnType);
 // Sheet names for the 1st, 2nd, ... sheet: the title (or "Sheet") without the
 // characters a sheet name cannot hold, then " (2)", " (3)" ..., at most 31 characters.
 QString sheetName(const QString &title, int number);
+
+// The room writeShortestNumber() needs.
+constexpr int kShortestNumberChars = 400;
+// A double as cellText() writes it, into out (kShortestNumberChars bytes); the length.
+int writeShortestNumber(double value, char *out);
 
 // Copies a finished temporary file into fileName through QSaveFile.
 [[nodiscard]] Result<void> copyIntoPlace(const QString &tempPath, const QString &fileName);

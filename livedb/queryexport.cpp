@@ -1,9 +1,12 @@
 #include "livedb/queryexport.h"
 
+#include "livedb/pgrowsource.h"
 #include "livedb/rowsource.h"
 #include "livedb/statementrun.h"
 
 #include <QSqlRecord>
+
+#include <optional>
 
 namespace livedb {
 
@@ -39,6 +42,55 @@ Result<OpenResult> openResult(const QueryExportRequest &request, StatementCancel
     return open;
 }
 
+// The statement's rows read straight from libpq, for a csv file from a
+// PostgreSQL source: none when that reader does not take the statement, and
+// the rows are then read through the Qt driver.
+Result<std::optional<ExportReport>> streamCsvFromPostgres(const QueryExportRequest &request, const QString &fileName,
+                                                          const QString &title, const ExportControl &control)
+{
+    if (!request.binds.isEmpty())
+        return std::optional<ExportReport>();
+    Result<std::unique_ptr<LiveSession>> session = LiveSession::open(request.source);
+    if (!session)
+        return ResultError(session.error());
+    if ((*session)->spec().kind != ConnSpec::PostgreSql)
+        return std::optional<ExportReport>();
+    if (const Result<void> ready = prepareForLongReads(**session); !ready)
+        return ResultError(ready.error());
+    StatementCanceller canceller;
+    canceller.attach(**session);
+    std::unique_ptr<PgRowSource> rows;
+    Result<void> started = resultOk();
+    {
+        const StatementWatch watch(canceller, request.timeoutMs, control.cancel);
+        rows = PgRowSource::prepare(**session, request.sql, request.captions);
+        if (rows)
+            started = rows->start();
+    }
+    if (!rows) {
+        canceller.detach();
+        return std::optional<ExportReport>();
+    }
+    if (!started) {
+        rows.reset();
+        canceller.detach();
+        return ResultError(statementFailureText(canceller, started.error(), request.timeoutMs));
+    }
+    Result<ExportReport> report = ResultError(QString());
+    {
+        // A stop asked while rows are read also stops a fetch that waits on the server.
+        const StatementWatch watch(canceller, 0, control.cancel);
+        report = exportGrid(GridFormat::Csv, fileName, *rows, title, control);
+        rows.reset();
+    }
+    canceller.detach();
+    if (!report && canceller.reason() == StatementCanceller::ByUser)
+        return ResultError(exportCancelledText());
+    if (!report)
+        return ResultError(report.error());
+    return std::optional<ExportReport>(*report);
+}
+
 template <typename Write>
 Result<ExportReport> streamQuery(const QueryExportRequest &request, const ExportControl &control, Write write)
 {
@@ -65,6 +117,13 @@ Result<ExportReport> streamQuery(const QueryExportRequest &request, const Export
 Result<ExportReport> exportQuery(const QueryExportRequest &request, GridFormat format, const QString &fileName,
                                  const QString &title, const ExportControl &control)
 {
+    if (format == GridFormat::Csv) {
+        Result<std::optional<ExportReport>> fast = streamCsvFromPostgres(request, fileName, title, control);
+        if (!fast)
+            return ResultError(fast.error());
+        if (*fast)
+            return **fast;
+    }
     return streamQuery(request, control, [&](RowSource &rows) {
         return exportGrid(format, fileName, rows, title, control);
     });

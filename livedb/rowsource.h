@@ -4,6 +4,7 @@
 // statement's own result (not the rows on screen); tests hand them a list.
 #include "common/result.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QMetaType>
 #include <QSqlQuery>
@@ -26,6 +27,16 @@ public:
     // The next row into row (one value per column, a null QVariant for NULL):
     // true, or false at the end; why, when the rows cannot be read.
     [[nodiscard]] virtual Result<bool> next(QVariantList &row) = 0;
+    // A source that reads a server's text can hand a row over as each cell's
+    // text in UTF-8, exactly what cellText() gives for its value, which spares
+    // the text exports building values. A null view stands for NULL; the views
+    // stay valid until the next call. Sources without it return false here.
+    virtual bool hasCellTexts() const { return false; }
+    [[nodiscard]] virtual Result<bool> nextCellTexts(QList<QByteArrayView> &cells)
+    {
+        Q_UNUSED(cells);
+        return false;
+    }
 };
 
 // The rows of a query the caller has already run, read forward from its

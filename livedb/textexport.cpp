@@ -8,6 +8,9 @@
 
 #include <QDate>
 
+#include <array>
+#include <cstring>
+
 namespace livedb {
 
 namespace {
@@ -38,6 +41,59 @@ void appendCsvField(QString &line, const QString &text, bool null)
     line += QLatin1Char('"');
 }
 
+// The first or the last character of UTF-8 text is a blank as QChar::isSpace()
+// sees it (characters beyond the 16-bit range never are).
+bool edgeIsSpace(QByteArrayView text, bool last)
+{
+    qsizetype at = last ? text.size() - 1 : 0;
+    if (last)
+        while (at > 0 && text.size() - at < 4 && (uchar(text[at]) & 0xC0) == 0x80)
+            --at;
+    const uchar b0 = uchar(text[at]);
+    if (b0 < 0x80)
+        return b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0d);
+    const qsizetype left = text.size() - at;
+    char32_t c = b0;
+    if (b0 >= 0xE0 && b0 < 0xF0 && left >= 3)
+        c = (char32_t(b0 & 0x0F) << 12) | (char32_t(uchar(text[at + 1]) & 0x3F) << 6) | (uchar(text[at + 2]) & 0x3F);
+    else if (b0 >= 0xC0 && b0 < 0xE0 && left >= 2)
+        c = (char32_t(b0 & 0x1F) << 6) | (uchar(text[at + 1]) & 0x3F);
+    else if (b0 >= 0x80)
+        return false;
+    return QChar::isSpace(c);
+}
+
+// appendCsvField() on UTF-8 text: the same rules, the same bytes, written at
+// out, which has room for twice the text and its two quotes; the end.
+char *writeCsvField(char *out, QByteArrayView text)
+{
+    if (text.isNull())
+        return out;
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    bool quote = text.isEmpty() || edgeIsSpace(text, false) || edgeIsSpace(text, true);
+    // Bytes that call for quotes: , " LF CR.
+    static constexpr auto special = [] {
+        std::array<bool, 256> table{};
+        table[uchar(',')] = table[uchar('"')] = table[uchar('\n')] = table[uchar('\r')] = true;
+        return table;
+    }();
+    for (const char *p = begin; !quote && p != end; ++p)
+        quote = special[uchar(*p)];
+    if (!quote) {
+        memcpy(out, begin, size_t(text.size()));
+        return out + text.size();
+    }
+    *out++ = '"';
+    for (const char *p = begin; p != end; ++p) {
+        *out++ = *p;
+        if (*p == '"')
+            *out++ = '"';
+    }
+    *out++ = '"';
+    return out;
+}
+
 class CsvSink : public TextFileSink {
 public:
     using TextFileSink::TextFileSink;
@@ -65,6 +121,27 @@ public:
         }
         m_line += QLatin1Char('\n');
         return put(m_line);
+    }
+    bool takesCellTexts() const override { return true; }
+    Result<void> textRow(const QList<QByteArrayView> &cells) override
+    {
+        // Room for the worst case (every character a quote), then the bytes written in place.
+        qsizetype room = cells.size() + 1;
+        for (const QByteArrayView &cell : cells)
+            room += 2 * cell.size() + 2;
+        QByteArray &out = buffer();
+        const qsizetype start = out.size();
+        out.resize(start + room);
+        char *const first = out.data() + start;
+        char *at = first;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i)
+                *at++ = ',';
+            at = writeCsvField(at, cells.at(i));
+        }
+        *at++ = '\n';
+        out.resize(start + (at - first));
+        return written();
     }
     Result<void> finish(ExportReport &) override { return commit(); }
 

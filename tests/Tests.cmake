@@ -21,6 +21,7 @@ tabulorix_test(test_scripts SOURCES test_scripts.cpp)
 tabulorix_test(test_scriptwindows WIDGETS SOURCES test_scriptwindows.cpp)
 tabulorix_test(test_dbreaders SOURCES test_dbreaders.cpp)
 tabulorix_test(test_gridexport SOURCES test_gridexport.cpp)
+tabulorix_test(test_exportspeed SOURCES test_exportspeed.cpp liveservers.cpp)
 
 # The core library must not pull in any Qt Widgets or Gui code.
 add_test(NAME core_links_no_widgets
