@@ -7,7 +7,7 @@
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogstore.h"
 #include "livedb/Unit_DBUtils.h"
-#include "livedb/connspec.h"
+#include "livedb/conntarget.h"
 #include "livedb/datasources.h"
 #include "livedb/dbimport.h"
 #include "livedb/livesession.h"

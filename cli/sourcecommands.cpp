@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 
 #include "catalog/Unit_dm.h"
-#include "livedb/connspec.h"
+#include "livedb/conntarget.h"
 #include "livedb/datasources.h"
 #include "livedb/livesession.h"
 #include "livedb/secretstore.h"

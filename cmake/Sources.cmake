@@ -49,7 +49,7 @@ set(CORE_SOURCES
   livedb/oraclereader.cpp
   livedb/sqlserverreader.cpp
   livedb/accessreader.cpp
-  livedb/connspec.cpp
+  livedb/conntarget.cpp
   livedb/sqlrunner.cpp
   livedb/livesession.cpp
   livedb/secretstore.cpp

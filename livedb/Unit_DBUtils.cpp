@@ -83,13 +83,13 @@ Result<DBTableInfos> listTables(LiveSession &session)
         r = listSqlServerTables(runner);
         break;
     case Family::Access:
-        r = listAccessTables(session.spec().filePath);
+        r = listAccessTables(session.target().filePath);
         break;
     case Family::MySql:
         r = listMySqlTables(runner);
         break;
     case Family::Postgres:
-        r = listPostgresTables(runner, session.spec().schema);
+        r = listPostgresTables(runner, session.target().schema);
         break;
     case Family::Sqlite:
         r = listSqliteTables(runner);
@@ -114,13 +114,13 @@ Result<DBFieldInfos> readColumns(LiveSession &session, const QString &tableName)
         r = readSqlServerColumns(runner, tableName);
         break;
     case Family::Access:
-        r = readAccessColumns(session.spec().filePath, tableName);
+        r = readAccessColumns(session.target().filePath, tableName);
         break;
     case Family::MySql:
         r = readMySqlColumns(runner, tableName);
         break;
     case Family::Postgres:
-        r = readPostgresColumns(runner, session.spec().schema, tableName);
+        r = readPostgresColumns(runner, session.target().schema, tableName);
         break;
     case Family::Sqlite:
         r = readSqliteColumns(runner, tableName);
@@ -167,7 +167,7 @@ Result<QHash<QString, DBFieldInfos>> readSchemaColumns(LiveSession &session)
         all = readMySqlSchemaColumns(session.runner());
         break;
     case Family::Postgres:
-        all = readPostgresSchemaColumns(session.runner(), session.spec().schema);
+        all = readPostgresSchemaColumns(session.runner(), session.target().schema);
         break;
     case Family::Sqlite:
         all = readSqliteSchemaColumns(session.runner());

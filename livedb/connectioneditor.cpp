@@ -1,7 +1,7 @@
 #include "livedb/connectioneditor.h"
 
 #include "common/prompter.h"
-#include "livedb/connspec.h"
+#include "livedb/conntarget.h"
 #include "livedb/livesession.h"
 #include "livedb/secretstore.h"
 

@@ -5,7 +5,7 @@
 #include "common/prompter.h"
 #include "import/Unit_waiting.h"
 #include "livedb/Unit_Option.h"
-#include "livedb/connspec.h"
+#include "livedb/conntarget.h"
 #include "livedb/datasources.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "common/apppaths.h"
 #include "common/prompter.h"
 #include "common/settingsstore.h"
-#include "livedb/connspec.h"
+#include "livedb/conntarget.h"
 #include "livedb/secretstore.h"
 
 #include <QFileInfo>

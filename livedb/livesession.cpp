@@ -36,9 +36,9 @@ QString odbcValue(const QString &value)
 // that names neither a driver nor a server, so such a string goes without its
 // own "DSN=". The password goes into the string itself, braced, so that one
 // holding ";" stays whole.
-QString odbcConnectString(const ConnSpec &spec, const QString &password)
+QString odbcConnectString(const ConnTarget &target, const QString &password)
 {
-    QString s = spec.database;
+    QString s = target.database;
     if (!password.isEmpty())
         s += QStringLiteral(";PWD=") + odbcValue(password);
     const bool passedAsIs = s.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive)
@@ -50,12 +50,12 @@ QString odbcConnectString(const ConnSpec &spec, const QString &password)
 
 // The statements that stop any later statement at the time-out, so that a
 // reader never waits on a stuck server for longer.
-QStringList timeoutStatements(const ConnSpec &spec, bool mariaDb, int timeoutMs)
+QStringList timeoutStatements(const ConnTarget &target, bool mariaDb, int timeoutMs)
 {
-    switch (spec.kind) {
-    case ConnSpec::PostgreSql:
+    switch (target.kind) {
+    case ConnTarget::PostgreSql:
         return {QStringLiteral("SET statement_timeout = %1").arg(timeoutMs)};
-    case ConnSpec::MySql:
+    case ConnTarget::MySql:
         if (mariaDb)
             return {QStringLiteral("SET SESSION max_statement_time = %1").arg(timeoutMs / 1000.0, 0, 'f', 3)};
         return {QStringLiteral("SET SESSION max_execution_time = %1").arg(timeoutMs)};
@@ -88,15 +88,15 @@ Result<std::unique_ptr<LiveSession>> LiveSession::open(const DataSourceDef &sour
     QString oracleDriver = source.oracleOdbcDriver;
     if (oracleDriver.isEmpty())
         oracleDriver = settingsstore::value(QStringLiteral("oracle_odbc_driver"));
-    Result<ConnSpec> spec = parseConnStr(source.connStr, oracleDriver);
-    const QString password = !source.password.isEmpty() ? source.password : (spec ? spec->password : QString());
-    if (!spec)
-        return fail(spec.error(), password);
+    Result<ConnTarget> target = parseConnStr(source.connStr, oracleDriver);
+    const QString password = !source.password.isEmpty() ? source.password : (target ? target->password : QString());
+    if (!target)
+        return fail(target.error(), password);
 
     std::unique_ptr<LiveSession> session(new LiveSession);
     session->m_source = source;
-    session->m_spec = *spec;
-    const ConnSpec &cs = session->m_spec;
+    session->m_target = *target;
+    const ConnTarget &cs = session->m_target;
     const int seconds = qMax(1, (timeoutMs + 999) / 1000);
 
     // An Access file is read from the file's own catalog: no connection, but
@@ -107,7 +107,7 @@ Result<std::unique_ptr<LiveSession>> LiveSession::open(const DataSourceDef &sour
             return fail(QStringLiteral("找不到Access数据库文件%1。").arg(cs.filePath), password);
         return session;
     }
-    if (cs.kind == ConnSpec::Sqlite) {
+    if (cs.kind == ConnTarget::Sqlite) {
         // Opening a file that is not there would make an empty database.
         const QFileInfo file(cs.filePath);
         if (!file.isFile())
@@ -121,7 +121,7 @@ Result<std::unique_ptr<LiveSession>> LiveSession::open(const DataSourceDef &sour
             return fail(QStringLiteral("没有可用的数据库驱动%1(请安装Qt的相应SQL驱动包)。").arg(cs.qtDriver), password);
         QStringList options;
         switch (cs.kind) {
-        case ConnSpec::PostgreSql:
+        case ConnTarget::PostgreSql:
             db.setHostName(cs.host);
             if (cs.port > 0)
                 db.setPort(cs.port);
@@ -132,7 +132,7 @@ Result<std::unique_ptr<LiveSession>> LiveSession::open(const DataSourceDef &sour
             for (auto it = cs.options.begin(); it != cs.options.end(); ++it)
                 options << it.key() + QLatin1Char('=') + it.value();
             break;
-        case ConnSpec::MySql:
+        case ConnTarget::MySql:
             db.setHostName(cs.host);
             if (cs.port > 0)
                 db.setPort(cs.port);
@@ -148,13 +148,13 @@ Result<std::unique_ptr<LiveSession>> LiveSession::open(const DataSourceDef &sour
                     options << it.key() + QLatin1Char('=') + it.value();
             }
             break;
-        case ConnSpec::Sqlite:
+        case ConnTarget::Sqlite:
             db.setDatabaseName(cs.filePath);
             if (!writable)
                 options << QStringLiteral("QSQLITE_OPEN_READONLY");
             options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(timeoutMs);
             break;
-        case ConnSpec::Odbc:
+        case ConnTarget::Odbc:
             db.setDatabaseName(odbcConnectString(cs, password));
             options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(seconds)
                     << QStringLiteral("SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(seconds);
@@ -165,17 +165,17 @@ Result<std::unique_ptr<LiveSession>> LiveSession::open(const DataSourceDef &sour
             QString why = db.lastError().text().trimmed();
             const QString driver = cs.options.value(QStringLiteral("driver"));
             const QString dsn = cs.options.value(QStringLiteral("dsn"));
-            if (cs.kind == ConnSpec::Odbc && !driver.isEmpty()
+            if (cs.kind == ConnTarget::Odbc && !driver.isEmpty()
                 && (why.contains(QLatin1String("Can't open lib")) || why.contains(QLatin1String("not found"))))
                 why += QStringLiteral("\nODBC驱动“%1”没有安装或找不到(已安装的驱动见 odbcinst -q -d)。").arg(driver);
-            else if (cs.kind == ConnSpec::Odbc && !dsn.isEmpty() && why.contains(QLatin1String("not found")))
+            else if (cs.kind == ConnTarget::Odbc && !dsn.isEmpty() && why.contains(QLatin1String("not found")))
                 why += QStringLiteral("\nODBC数据源“%1”没有配置(已配置的数据源见 odbcinst -q -s)。").arg(dsn);
             return fail(why, password);
         }
     }
     session->m_runner = std::make_unique<SqlQueryRunner>(session->m_connectionName, password);
 
-    if (cs.kind == ConnSpec::MySql) {
+    if (cs.kind == ConnTarget::MySql) {
         const Result<QueryRows> v = session->m_runner->run(QStringLiteral("SELECT VERSION()"));
         session->m_mariaDb = v && !v->rows.isEmpty() && v->rows.first().value(0).toString().contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
     }
@@ -213,20 +213,20 @@ QueryRunner &LiveSession::runner()
 Result<QString> LiveSession::serverVersion()
 {
     QString sql;
-    switch (m_spec.kind) {
-    case ConnSpec::PostgreSql:
+    switch (m_target.kind) {
+    case ConnTarget::PostgreSql:
         sql = QStringLiteral("SELECT version()");
         break;
-    case ConnSpec::MySql:
+    case ConnTarget::MySql:
         sql = QStringLiteral("SELECT VERSION()");
         break;
-    case ConnSpec::Sqlite:
+    case ConnTarget::Sqlite:
         sql = QStringLiteral("SELECT 'SQLite ' || sqlite_version()");
         break;
-    case ConnSpec::Odbc: {
+    case ConnTarget::Odbc: {
         const QString family = m_source.dbType.toUpper();
         if (family == QLatin1String("ACCESS"))
-            return QStringLiteral("Access %1").arg(m_spec.filePath);
+            return QStringLiteral("Access %1").arg(m_target.filePath);
         if (family == QLatin1String("ORACLE"))
             sql = QStringLiteral("SELECT banner FROM v$version WHERE rownum <= 1");
         else if (family == QLatin1String("SQL SERVER") || family == QLatin1String("SYBASE"))

@@ -4,7 +4,7 @@
 // window's thread, a job's worker) opens a session of its own from the same
 // data source. A statement runs at most the session's time-out (10 s).
 #include "common/result.h"
-#include "livedb/connspec.h"
+#include "livedb/conntarget.h"
 #include "livedb/queryrunner.h"
 
 #include <QSqlDatabase>
@@ -40,7 +40,7 @@ public:
                                                                    bool writable = false);
 
     const DataSourceDef &source() const { return m_source; }
-    const ConnSpec &spec() const { return m_spec; }
+    const ConnTarget &target() const { return m_target; }
     QString dbType() const { return m_source.dbType; }
     // The connection (invalid for a family read without one, such as an Access file read directly).
     QSqlDatabase database() const;
@@ -54,7 +54,7 @@ public:
 private:
     LiveSession() = default;
     DataSourceDef m_source;
-    ConnSpec m_spec;
+    ConnTarget m_target;
     QString m_connectionName;
     std::unique_ptr<QueryRunner> m_runner;
     bool m_mariaDb = false;

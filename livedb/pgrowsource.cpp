@@ -48,7 +48,7 @@ QMetaType metaTypeOf(Oid oid)
 
 PGconn *connectionOf(LiveSession &session)
 {
-    if (session.spec().kind != ConnSpec::PostgreSql)
+    if (session.target().kind != ConnTarget::PostgreSql)
         return nullptr;
     const QSqlDatabase db = session.database();
     if (!db.isValid() || !db.isOpen() || !db.driver())

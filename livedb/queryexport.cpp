@@ -53,7 +53,7 @@ Result<std::optional<ExportReport>> streamCsvFromPostgres(const QueryExportReque
     Result<std::unique_ptr<LiveSession>> session = LiveSession::open(request.source);
     if (!session)
         return ResultError(session.error());
-    if ((*session)->spec().kind != ConnSpec::PostgreSql)
+    if ((*session)->target().kind != ConnTarget::PostgreSql)
         return std::optional<ExportReport>();
     if (const Result<void> ready = prepareForLongReads(**session); !ready)
         return ResultError(ready.error());

@@ -1,6 +1,6 @@
 #include "livedb/sqlrunner.h"
 
-#include "livedb/connspec.h"
+#include "livedb/conntarget.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

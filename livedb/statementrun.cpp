@@ -24,19 +24,19 @@ void StatementCanceller::attach(LiveSession &session)
         return;
     const QVariant handle = db.driver()->handle();
     std::lock_guard lock(m_mutex);
-    switch (session.spec().kind) {
-    case ConnSpec::PostgreSql:
+    switch (session.target().kind) {
+    case ConnTarget::PostgreSql:
         // The driver's handle is a PGconn*, named by its struct's tag.
         if (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0) {
             if (PGconn *conn = *static_cast<PGconn *const *>(handle.data()))
                 m_pgCancel = PQgetCancel(conn);
         }
         break;
-    case ConnSpec::Sqlite:
+    case ConnTarget::Sqlite:
         if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
             m_sqlite = *static_cast<sqlite3 *const *>(handle.data());
         break;
-    case ConnSpec::MySql: {
+    case ConnTarget::MySql: {
         const Result<QueryRows> id = session.runner().run(QStringLiteral("SELECT CONNECTION_ID()"));
         if (id && !id->rows.isEmpty()) {
             m_mysqlThread = id->rows.first().value(0).toULongLong();
@@ -44,7 +44,7 @@ void StatementCanceller::attach(LiveSession &session)
         }
         break;
     }
-    case ConnSpec::Odbc:
+    case ConnTarget::Odbc:
         break;
     }
 }
@@ -118,7 +118,7 @@ StatementWatch::~StatementWatch()
 
 Result<void> prepareForLongReads(LiveSession &session)
 {
-    if (session.spec().kind != ConnSpec::PostgreSql)
+    if (session.target().kind != ConnTarget::PostgreSql)
         return resultOk();
     const Result<QueryRows> r = session.runner().run(QStringLiteral("SET statement_timeout = 0"));
     if (!r)

@@ -51,7 +51,7 @@ target_include_directories(shot_mainwindow PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(shot_mainwindow PRIVATE tabulorix_ui Qt6::Test)
 set_target_properties(shot_mainwindow PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(shot_mainwindow catalog_template program_files tabulorix-cli)
-tabulorix_test(test_connspec SOURCES test_connspec.cpp)
+tabulorix_test(test_conntarget SOURCES test_conntarget.cpp)
 tabulorix_test(test_livedb SOURCES test_livedb.cpp liveservers.cpp)
 tabulorix_test(test_dbimport SOURCES test_dbimport.cpp liveservers.cpp)
 

@@ -28,10 +28,10 @@ namespace {
 
 // Columns written as "NAME|TYPE|LENGTH[|PRECISION|SCALE][|K][|N][|D=default][|C=comment]"
 // separated by ';': K a key column, N a column that accepts NULL.
-DBFieldInfos cols(const QString &spec)
+DBFieldInfos cols(const QString &target)
 {
     DBFieldInfos out;
-    for (const QString &c : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &c : target.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList f = c.split(QLatin1Char('|'));
         DBFieldInfo col;
         col.name = f.value(0).trimmed();

@@ -317,14 +317,14 @@ private slots:
         }
         QCOMPARE(livedb::readConnStr(built, driver).password, QString());
         // What the session is given reads the same database.
-        const Result<livedb::ConnSpec> spec = livedb::parseConnStr(withSecret, driver);
-        QVERIFY2(spec, qPrintable(spec.error()));
+        const Result<livedb::ConnTarget> target = livedb::parseConnStr(withSecret, driver);
+        QVERIFY2(target, qPrintable(target.error()));
         if (f.kind == ConnFields::SqliteFile || f.kind == ConnFields::AccessFile)
-            QCOMPARE(spec->filePath, file);
+            QCOMPARE(target->filePath, file);
         else if (f.kind != ConnFields::OtherOdbc)
-            QCOMPARE(spec->user, user);
+            QCOMPARE(target->user, user);
         if (f.kind != ConnFields::SqliteFile)
-            QCOMPARE(spec->password, QString("pw;}@:1"));
+            QCOMPARE(target->password, QString("pw;}@:1"));
     }
 
     void foreignStringsStayWhole()

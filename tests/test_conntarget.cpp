@@ -1,10 +1,10 @@
 #include "testenv.h"
 
-#include "livedb/connspec.h"
+#include "livedb/conntarget.h"
 
-using livedb::ConnSpec;
+using livedb::ConnTarget;
 
-class TestConnSpec : public QObject {
+class TestConnTarget : public QObject {
     Q_OBJECT
 private slots:
     void parsesStrings_data();
@@ -15,7 +15,7 @@ private slots:
     void masksPasswords();
 };
 
-void TestConnSpec::parsesStrings_data()
+void TestConnTarget::parsesStrings_data()
 {
     QTest::addColumn<QString>("connStr");
     QTest::addColumn<QString>("oracleDriver");
@@ -30,79 +30,79 @@ void TestConnSpec::parsesStrings_data()
     QTest::addColumn<QString>("filePath");
 
     QTest::newRow("postgres URL with schema")
-        << "postgresql://scott:ti%40ger@db.example.com:5433/ry_vue?schema=public" << "" << int(ConnSpec::PostgreSql)
+        << "postgresql://scott:ti%40ger@db.example.com:5433/ry_vue?schema=public" << "" << int(ConnTarget::PostgreSql)
         << "QPSQL" << "db.example.com" << 5433 << "ry_vue" << "scott" << "ti@ger" << "public" << "";
     QTest::newRow("postgres URL over a socket folder")
-        << "postgresql://postgres@/ry_vue?host=/run/pg%20sock" << "" << int(ConnSpec::PostgreSql) << "QPSQL"
+        << "postgresql://postgres@/ry_vue?host=/run/pg%20sock" << "" << int(ConnTarget::PostgreSql) << "QPSQL"
         << "/run/pg sock" << -1 << "ry_vue" << "postgres" << "" << "" << "";
-    QTest::newRow("postgres scheme alias") << "postgres://u@h/d" << "" << int(ConnSpec::PostgreSql) << "QPSQL" << "h"
+    QTest::newRow("postgres scheme alias") << "postgres://u@h/d" << "" << int(ConnTarget::PostgreSql) << "QPSQL" << "h"
                                            << -1 << "d" << "u" << "" << "" << "";
-    QTest::newRow("mysql URL") << "mysql://root:pw@127.0.0.1:3307/ry" << "" << int(ConnSpec::MySql) << "QMYSQL"
+    QTest::newRow("mysql URL") << "mysql://root:pw@127.0.0.1:3307/ry" << "" << int(ConnTarget::MySql) << "QMYSQL"
                                << "127.0.0.1" << 3307 << "ry" << "root" << "pw" << "" << "";
     QTest::newRow("mariadb URL") << "mariadb://root@localhost/ry_vue?socket=/tmp/x/mysqld.sock" << ""
-                                 << int(ConnSpec::MySql) << "QMYSQL" << "localhost" << -1 << "ry_vue" << "root" << ""
+                                 << int(ConnTarget::MySql) << "QMYSQL" << "localhost" << -1 << "ry_vue" << "root" << ""
                                  << "" << "";
-    QTest::newRow("sqlite file") << "sqlite:///srv/data/chinook%20db.sqlite" << "" << int(ConnSpec::Sqlite)
+    QTest::newRow("sqlite file") << "sqlite:///srv/data/chinook%20db.sqlite" << "" << int(ConnTarget::Sqlite)
                                  << "QSQLITE" << "" << -1 << "/srv/data/chinook db.sqlite" << "" << "" << ""
                                  << "/srv/data/chinook db.sqlite";
     QTest::newRow("odbc DSN, password left out of the string")
-        << "DSN=hr;UID=hr;PWD=secret" << "" << int(ConnSpec::Odbc) << "QODBC" << "" << -1 << "DSN=hr;UID=hr" << "hr"
+        << "DSN=hr;UID=hr;PWD=secret" << "" << int(ConnTarget::Odbc) << "QODBC" << "" << -1 << "DSN=hr;UID=hr" << "hr"
         << "secret" << "" << "";
     QTest::newRow("odbc driver string with a braced password")
-        << "Driver={FreeTDS};Server=sql1;Port=1433;Database=ry;UID=sa;PWD={a;b}}c}" << "" << int(ConnSpec::Odbc)
+        << "Driver={FreeTDS};Server=sql1;Port=1433;Database=ry;UID=sa;PWD={a;b}}c}" << "" << int(ConnTarget::Odbc)
         << "QODBC" << "sql1" << 1433 << "Driver={FreeTDS};Server=sql1;Port=1433;Database=ry;UID=sa" << "sa" << "a;b}c"
         << "" << "";
-    QTest::newRow("odbc access file") << "Driver={MDBTools};DBQ=/data/nwind.mdb" << "" << int(ConnSpec::Odbc)
+    QTest::newRow("odbc access file") << "Driver={MDBTools};DBQ=/data/nwind.mdb" << "" << int(ConnTarget::Odbc)
                                       << "QODBC" << "" << -1 << "Driver={MDBTools};DBQ=/data/nwind.mdb" << "" << ""
                                       << "" << "/data/nwind.mdb";
     QTest::newRow("ADO SQL Server to FreeTDS")
         << "Provider=SQLOLEDB.1;Password=p'w;Persist Security Info=True;User ID=sa;Initial Catalog=ry;Data Source=10.0.0.5,1444"
-        << "" << int(ConnSpec::Odbc) << "QODBC" << "10.0.0.5" << 1444
+        << "" << int(ConnTarget::Odbc) << "QODBC" << "10.0.0.5" << 1444
         << "Driver={FreeTDS};Server=10.0.0.5;Port=1444;Database=ry;UID=sa;ClientCharset=UTF-8" << "sa" << "p'w" << ""
         << "";
     QTest::newRow("ADO native client with a named instance")
         << "Provider=SQLNCLI11;Data Source=srv\\SQLEXPRESS;Initial Catalog=hr;User ID=u;Password=x" << ""
-        << int(ConnSpec::Odbc) << "QODBC" << "srv\\SQLEXPRESS" << -1
+        << int(ConnTarget::Odbc) << "QODBC" << "srv\\SQLEXPRESS" << -1
         << "Driver={FreeTDS};Server=srv\\SQLEXPRESS;Database=hr;UID=u;ClientCharset=UTF-8" << "u" << "x" << "" << "";
     QTest::newRow("ADO MSOLEDBSQL") << "Provider=MSOLEDBSQL;Data Source=h;User ID=u;Password=x" << ""
-                                    << int(ConnSpec::Odbc) << "QODBC" << "h" << -1
+                                    << int(ConnTarget::Odbc) << "QODBC" << "h" << -1
                                     << "Driver={FreeTDS};Server=h;UID=u;ClientCharset=UTF-8" << "u" << "x" << "" << "";
     QTest::newRow("ADO Jet to MDBTools")
         << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/My Files/nwind.mdb;Persist Security Info=False" << ""
-        << int(ConnSpec::Odbc) << "QODBC" << "" << -1 << "Driver={MDBTools};DBQ=/data/My Files/nwind.mdb" << ""
+        << int(ConnTarget::Odbc) << "QODBC" << "" << -1 << "Driver={MDBTools};DBQ=/data/My Files/nwind.mdb" << ""
         << "" << "" << "/data/My Files/nwind.mdb";
     QTest::newRow("ADO ACE to MDBTools") << "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=\"/d/a;b.accdb\"" << ""
-                                         << int(ConnSpec::Odbc) << "QODBC" << "" << -1
+                                         << int(ConnTarget::Odbc) << "QODBC" << "" << -1
                                          << "Driver={MDBTools};DBQ={/d/a;b.accdb}" << "" << "" << "" << "/d/a;b.accdb";
     QTest::newRow("ADO Oracle to the configured driver")
         << "Provider=OraOLEDB.Oracle.1;Password=tiger;User ID=scott;Data Source=orcl" << "Oracle 21 ODBC driver"
-        << int(ConnSpec::Odbc) << "QODBC" << "" << -1 << "Driver={Oracle 21 ODBC driver};DBQ=orcl;UID=scott"
+        << int(ConnTarget::Odbc) << "QODBC" << "" << -1 << "Driver={Oracle 21 ODBC driver};DBQ=orcl;UID=scott"
         << "scott" << "tiger" << "" << "";
     QTest::newRow("ADO MSDAORA") << "Provider=MSDAORA.1;Data Source=db:1521/XE;User ID=hr;Password=hr" << "OraODBC"
-                                 << int(ConnSpec::Odbc) << "QODBC" << "" << -1 << "Driver={OraODBC};DBQ=db:1521/XE;UID=hr"
+                                 << int(ConnTarget::Odbc) << "QODBC" << "" << -1 << "Driver={OraODBC};DBQ=db:1521/XE;UID=hr"
                                  << "hr" << "hr" << "" << "";
-    QTest::newRow("ADO over ODBC") << "Provider=MSDASQL.1;DSN=ry;UID=u;PWD=p" << "" << int(ConnSpec::Odbc) << "QODBC"
+    QTest::newRow("ADO over ODBC") << "Provider=MSDASQL.1;DSN=ry;UID=u;PWD=p" << "" << int(ConnTarget::Odbc) << "QODBC"
                                    << "" << -1 << "DSN=ry;UID=u" << "u" << "p" << "" << "";
 }
 
-void TestConnSpec::parsesStrings()
+void TestConnTarget::parsesStrings()
 {
     QFETCH(QString, connStr);
     QFETCH(QString, oracleDriver);
-    const auto spec = livedb::parseConnStr(connStr, oracleDriver);
-    QVERIFY2(spec.has_value(), qPrintable(spec.error()));
-    QTEST(int(spec->kind), "kind");
-    QTEST(spec->qtDriver, "qtDriver");
-    QTEST(spec->host, "host");
-    QTEST(spec->port, "port");
-    QTEST(spec->database, "database");
-    QTEST(spec->user, "user");
-    QTEST(spec->password, "password");
-    QTEST(spec->schema, "schema");
-    QTEST(spec->filePath, "filePath");
+    const auto target = livedb::parseConnStr(connStr, oracleDriver);
+    QVERIFY2(target.has_value(), qPrintable(target.error()));
+    QTEST(int(target->kind), "kind");
+    QTEST(target->qtDriver, "qtDriver");
+    QTEST(target->host, "host");
+    QTEST(target->port, "port");
+    QTEST(target->database, "database");
+    QTEST(target->user, "user");
+    QTEST(target->password, "password");
+    QTEST(target->schema, "schema");
+    QTEST(target->filePath, "filePath");
 }
 
-void TestConnSpec::refusesWithAdvice_data()
+void TestConnTarget::refusesWithAdvice_data()
 {
     QTest::addColumn<QString>("connStr");
     QTest::addColumn<QString>("advice"); // a part of the message
@@ -120,18 +120,18 @@ void TestConnSpec::refusesWithAdvice_data()
     QTest::newRow("neither ODBC nor ADO nor URL") << "Server=h;Database=d" << "Driver={";
 }
 
-void TestConnSpec::refusesWithAdvice()
+void TestConnTarget::refusesWithAdvice()
 {
     QFETCH(QString, connStr);
     QFETCH(QString, advice);
-    const auto spec = livedb::parseConnStr(connStr);
-    QVERIFY(!spec.has_value());
-    QVERIFY2(spec.error().contains(advice), qPrintable(spec.error()));
+    const auto target = livedb::parseConnStr(connStr);
+    QVERIFY(!target.has_value());
+    QVERIFY2(target.error().contains(advice), qPrintable(target.error()));
     // The refusal never repeats a password it was given.
-    QVERIFY2(!spec.error().contains(QLatin1String("tiger")), qPrintable(spec.error()));
+    QVERIFY2(!target.error().contains(QLatin1String("tiger")), qPrintable(target.error()));
 }
 
-void TestConnSpec::masksPasswords_data()
+void TestConnTarget::masksPasswords_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("masked");
@@ -154,11 +154,11 @@ void TestConnSpec::masksPasswords_data()
                                                << "password authentication failed for user \"u\"";
 }
 
-void TestConnSpec::masksPasswords()
+void TestConnTarget::masksPasswords()
 {
     QFETCH(QString, text);
     QTEST(livedb::maskSecrets(text), "masked");
 }
 
-TABULORIX_TEST_MAIN(TestConnSpec)
-#include "test_connspec.moc"
+TABULORIX_TEST_MAIN(TestConnTarget)
+#include "test_conntarget.moc"

@@ -11,7 +11,7 @@
 
 namespace livedb {
 
-struct ConnSpec {
+struct ConnTarget {
     enum Kind { Odbc, PostgreSql, MySql, Sqlite };
     Kind kind = Odbc;
     QString qtDriver;   // QODBC, QPSQL, QMYSQL, QSQLITE
@@ -28,7 +28,7 @@ struct ConnSpec {
 // Why a string cannot be used names what to install or how to write it.
 // oracleOdbcDriver: the Oracle ODBC driver named in the settings, for
 // OraOLEDB/MSDAORA strings (empty: such strings are refused with that advice).
-[[nodiscard]] Result<ConnSpec> parseConnStr(const QString &connStr, const QString &oracleOdbcDriver = QString());
+[[nodiscard]] Result<ConnTarget> parseConnStr(const QString &connStr, const QString &oracleOdbcDriver = QString());
 
 // The text with every password it carries replaced by "***": Password=/PWD=
 // values of ODBC and ADO strings, the password part of a URL.

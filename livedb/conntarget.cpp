@@ -1,4 +1,4 @@
-#include "livedb/connspec.h"
+#include "livedb/conntarget.h"
 
 #include <QList>
 #include <QPair>
@@ -113,12 +113,12 @@ QString joinOdbc(const KeyValues &pairs)
     return parts.join(QLatin1Char(';'));
 }
 
-// An ODBC string's spec: QODBC gets the string (without its password, which
+// An ODBC string as a connection target: QODBC gets the string (without its password, which
 // the session adds when it connects); DBQ= names the file of a file database.
-ConnSpec odbcSpec(const KeyValues &pairs)
+ConnTarget odbcTarget(const KeyValues &pairs)
 {
-    ConnSpec s;
-    s.kind = ConnSpec::Odbc;
+    ConnTarget s;
+    s.kind = ConnTarget::Odbc;
     s.qtDriver = QStringLiteral("QODBC");
     KeyValues kept;
     for (const auto &p : pairs) {
@@ -152,7 +152,7 @@ const QString kHowToWrite = QStringLiteral(
 
 // An ADO string from a catalog made on Windows, translated to the Linux driver
 // that reaches the same database.
-Result<ConnSpec> fromAdo(const KeyValues &pairs, const QString &oracleOdbcDriver)
+Result<ConnTarget> fromAdo(const KeyValues &pairs, const QString &oracleOdbcDriver)
 {
     const QString provider = valueOf(pairs, {"Provider"}).trimmed();
     const QString p = provider.toLower();
@@ -168,7 +168,7 @@ Result<ConnSpec> fromAdo(const KeyValues &pairs, const QString &oracleOdbcDriver
                 rest.append(kv);
         if (!hasKey(rest, "DSN") && !hasKey(rest, "Driver") && !hasKey(rest, "FILEDSN"))
             return refuse(QStringLiteral("连接串使用MSDASQL但没有给出DSN=或Driver=。") + kHowToWrite);
-        return odbcSpec(rest);
+        return odbcTarget(rest);
     }
 
     KeyValues odbc;
@@ -231,7 +231,7 @@ Result<ConnSpec> fromAdo(const KeyValues &pairs, const QString &oracleOdbcDriver
                           .arg(provider)
                       + kHowToWrite);
     }
-    ConnSpec s = odbcSpec(odbc);
+    ConnTarget s = odbcTarget(odbc);
     if (!p.startsWith(QLatin1String("microsoft.")))
         s.filePath.clear(); // Oracle's DBQ names a service, not a file
     return s;
@@ -291,15 +291,15 @@ UrlParts splitUrl(const QString &url)
     return u;
 }
 
-Result<ConnSpec> fromUrl(const QString &url)
+Result<ConnTarget> fromUrl(const QString &url)
 {
     const UrlParts u = splitUrl(url);
-    ConnSpec s;
+    ConnTarget s;
     if (u.scheme == QLatin1String("sqlite") || u.scheme == QLatin1String("sqlite3")) {
         // sqlite:///path: the authority is empty and the path absolute.
         if (!u.host.isEmpty() || u.path.isEmpty())
             return refuse(QStringLiteral("SQLite连接串应写成 sqlite:///数据库文件的完整路径。"));
-        s.kind = ConnSpec::Sqlite;
+        s.kind = ConnTarget::Sqlite;
         s.qtDriver = QStringLiteral("QSQLITE");
         s.filePath = QLatin1Char('/') + u.path;
         s.database = s.filePath;
@@ -309,7 +309,7 @@ Result<ConnSpec> fromUrl(const QString &url)
     const bool my = u.scheme == QLatin1String("mysql") || u.scheme == QLatin1String("mariadb");
     if (!pg && !my)
         return refuse(QStringLiteral("不认识的连接地址类型“%1://”。").arg(u.scheme) + kHowToWrite);
-    s.kind = pg ? ConnSpec::PostgreSql : ConnSpec::MySql;
+    s.kind = pg ? ConnTarget::PostgreSql : ConnTarget::MySql;
     s.qtDriver = pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL");
     s.host = u.host;
     s.user = u.user;
@@ -348,7 +348,7 @@ Result<ConnSpec> fromUrl(const QString &url)
 
 } // namespace
 
-Result<ConnSpec> parseConnStr(const QString &connStr, const QString &oracleOdbcDriver)
+Result<ConnTarget> parseConnStr(const QString &connStr, const QString &oracleOdbcDriver)
 {
     const QString text = connStr.trimmed();
     if (text.isEmpty())
@@ -360,7 +360,7 @@ Result<ConnSpec> parseConnStr(const QString &connStr, const QString &oracleOdbcD
     if (hasKey(pairs, "Provider"))
         return fromAdo(pairs, oracleOdbcDriver);
     if (hasKey(pairs, "DSN") || hasKey(pairs, "Driver") || hasKey(pairs, "FILEDSN"))
-        return odbcSpec(pairs);
+        return odbcTarget(pairs);
     return refuse(QStringLiteral("看不懂这个连接串。") + kHowToWrite);
 }
 
