@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "livedb/conntarget.h"
+
 #include "app/Unit_app.h"
 #include "app/version.h"
 #include "catalog/PubAccess.h"
@@ -186,6 +188,29 @@ void printHelp(QTextStream &out)
            "\n"
            "Exit status: 0 on success, 1 on a failure, 2 on a usage error.\n";
 }
+
+} // namespace
+
+QString cliPasswordFromStdin()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return QString();
+    QByteArray line = in.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromLocal8Bit(line);
+}
+
+QString cliWithoutSecret(const QString &text, const QString &password)
+{
+    QString out = livedb::maskSecrets(text);
+    if (password.size() >= 4)
+        out.replace(password, QStringLiteral("***"));
+    return out;
+}
+
+namespace {
 
 int cmdProjects(QTextStream &out, QTextStream &err)
 {

@@ -16,6 +16,11 @@ QString cliOneLine(const QString &text);
 // false (with the reason on err) on an unknown option or a missing value.
 bool cliParseOptions(const QStringList &args, const QStringList &withValue, const QStringList &flags,
                      QHash<QString, QString> *values, QStringList *plain, QTextStream &err);
+// The first line of standard input without its line end: a password given
+// with --password-stdin, never on the command line.
+QString cliPasswordFromStdin();
+// A failure's text with every password masked, the given one included.
+QString cliWithoutSecret(const QString &text, const QString &password);
 // "source add|list|remove|test": the data sources (cli/sourcecommands.cpp).
 int runSourceCommand(const QStringList &args, QTextStream &out, QTextStream &err);
 // "dbimport": tables of a live database as a new model (cli/dbimportcommand.cpp).

@@ -28,25 +28,7 @@ int compareUsage(QTextStream &err)
     return 2;
 }
 
-QString firstStdinLine()
-{
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return QString();
-    QByteArray line = in.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromLocal8Bit(line);
-}
 
-// A failure's text without the password, whatever wrote it.
-QString masked(const QString &text, const QString &password)
-{
-    QString out = livedb::maskSecrets(text);
-    if (password.size() >= 4)
-        out.replace(password, QStringLiteral("***"));
-    return out;
-}
 
 Result<void> writeText(const QString &path, const QString &text)
 {
@@ -78,7 +60,7 @@ int runCompareCommand(const QStringList &args, QTextStream &out, QTextStream &er
     if ((!dictionaryStandard && (o.contains("--sql") || o.contains("--drop")))
         || (dictionaryStandard && o.contains("--missing-tables")))
         return compareUsage(err);
-    const QString given = o.contains("--password-stdin") ? firstStdinLine() : QString();
+    const QString given = o.contains("--password-stdin") ? cliPasswordFromStdin() : QString();
 
     if (!openCatalogForCli(err))
         return 2;
@@ -121,12 +103,12 @@ int runCompareCommand(const QStringList &args, QTextStream &out, QTextStream &er
 
     auto session = livedb::LiveSession::open(*def);
     if (!session) {
-        err << "tabulorix-cli: cannot connect: " << masked(session.error(), def->password) << Qt::endl;
+        err << "tabulorix-cli: cannot connect: " << cliWithoutSecret(session.error(), def->password) << Qt::endl;
         return 2;
     }
     const Result<livedb::CompareOutcome> outcome = livedb::compareTables(catalog::db(), **session, request);
     if (!outcome) {
-        err << "tabulorix-cli: " << masked(outcome.error(), def->password) << Qt::endl;
+        err << "tabulorix-cli: " << cliWithoutSecret(outcome.error(), def->password) << Qt::endl;
         return 2;
     }
 

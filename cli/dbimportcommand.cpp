@@ -29,24 +29,7 @@ int usage(QTextStream &err)
     return 2;
 }
 
-QString passwordFromStdin()
-{
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return QString();
-    QByteArray line = in.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromLocal8Bit(line);
-}
 
-QString withoutSecret(const QString &text, const QString &password)
-{
-    QString out = livedb::maskSecrets(text);
-    if (password.size() >= 4)
-        out.replace(password, QStringLiteral("***"));
-    return out;
-}
 
 // The listed tables the arguments name: the database's own spelling first,
 // then without regard to letter case. Names that match nothing go to *unknown.
@@ -94,7 +77,7 @@ int runDbImportCommand(const QStringList &args, QTextStream &out, QTextStream &e
     if (o.contains("--project") && projectName.isEmpty())
         return usage(err);
     const bool passwordGiven = o.contains("--password-stdin");
-    const QString given = passwordGiven ? passwordFromStdin() : QString();
+    const QString given = passwordGiven ? cliPasswordFromStdin() : QString();
 
     if (!openCatalogForCli(err))
         return 1;
@@ -144,10 +127,10 @@ int importTables(const QHash<QString, QString> &o, const QStringList &tables, co
     const QString password = def->password;
     auto session = livedb::LiveSession::open(*def);
     if (!session)
-        return fail(QStringLiteral("cannot connect: ") + withoutSecret(session.error(), password));
+        return fail(QStringLiteral("cannot connect: ") + cliWithoutSecret(session.error(), password));
     const Result<DBTableInfos> listed = livedb::listTables(**session);
     if (!listed)
-        return fail(withoutSecret(listed.error(), password));
+        return fail(cliWithoutSecret(listed.error(), password));
     DBTableInfos chosen = *listed;
     if (!all) {
         QStringList unknown;
@@ -181,7 +164,7 @@ int importTables(const QHash<QString, QString> &o, const QStringList &tables, co
         if (madeProject)
             (void)deleteProject(catalog::db(), projectId);
         return fail(QStringLiteral("import from data source ") + cliOneLine(sourceName) + QStringLiteral(" failed: ")
-                    + withoutSecret(done.error(), password));
+                    + cliWithoutSecret(done.error(), password));
     }
     out << done->modelId << '\t' << done->tables << " tables\t" << done->columns << " columns\t" << cliOneLine(sourceName)
         << '\n';

@@ -28,26 +28,7 @@ int usage(QTextStream &err)
     return 2;
 }
 
-// The first line of standard input, without its line end.
-QString passwordFromStdin()
-{
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return QString();
-    QByteArray line = in.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromLocal8Bit(line);
-}
 
-// A failure's text with the password out of it, whatever produced the text.
-QString withoutSecret(const QString &text, const QString &password)
-{
-    QString out = livedb::maskSecrets(text);
-    if (password.size() >= 4)
-        out.replace(password, QStringLiteral("***"));
-    return out;
-}
 
 int sourceAdd(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -76,7 +57,7 @@ int sourceAdd(const QStringList &args, QTextStream &out, QTextStream &err)
     save.connStr = o.value("--conn");
     save.storeInCatalog = o.contains("--store-password-in-catalog");
     if (o.contains("--password-stdin"))
-        save.password = passwordFromStdin();
+        save.password = cliPasswordFromStdin();
 
     if (!openCatalogForCli(err))
         return 1;
@@ -164,7 +145,7 @@ int sourceTest(const QStringList &args, QTextStream &out, QTextStream &err)
     if (!cliParseOptions(args, {}, {"--password-stdin"}, &o, &plain, err) || plain.size() != 1)
         return usage(err);
     const QString name = plain.first();
-    const QString given = o.contains("--password-stdin") ? passwordFromStdin() : QString();
+    const QString given = o.contains("--password-stdin") ? cliPasswordFromStdin() : QString();
     if (!openCatalogForCli(err))
         return 1;
     Result<livedb::DataSourceDef> def = livedb::dataSourceDef(catalog::db(), name, false);
@@ -178,7 +159,7 @@ int sourceTest(const QStringList &args, QTextStream &out, QTextStream &err)
     const QString password = def->password;
     auto session = livedb::LiveSession::open(*def);
     if (!session) {
-        QString why = withoutSecret(session.error(), password);
+        QString why = cliWithoutSecret(session.error(), password);
         if (!why.contains(def->key))
             why = QStringLiteral("data source ") + def->key + QStringLiteral(": ") + why;
         err << "tabulorix-cli: cannot connect: " << why << Qt::endl;
@@ -187,10 +168,10 @@ int sourceTest(const QStringList &args, QTextStream &out, QTextStream &err)
     const Result<QString> version = (*session)->serverVersion();
     if (!version) {
         err << "tabulorix-cli: data source " << cliOneLine(name) << ": connected, but the version query failed: "
-            << withoutSecret(version.error(), password) << Qt::endl;
+            << cliWithoutSecret(version.error(), password) << Qt::endl;
         return 1;
     }
-    out << withoutSecret(*version, password) << '\n';
+    out << cliWithoutSecret(*version, password) << '\n';
     out.flush();
     return 0;
 }
