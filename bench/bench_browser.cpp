@@ -3,7 +3,9 @@
 // column search and the export of one model. Prints the median of several runs.
 //
 // Usage: TABULORIX_HOME=<program folder with the catalog> QT_QPA_PLATFORM=offscreen \
-//        bench_browser [--runs N] [--model LOCAL_25] [--table T0000_WIDE]
+//        bench_browser [--runs N] [--model LOCAL_25] [--table T0000_WIDE] [--only TEXT]
+// --only TEXT times just the rows whose name contains TEXT (the counts printed
+// under a skipped row then read 0).
 #include "app/Unit_app.h"
 #include "browser/docexport.h"
 #include "browser/pagetabs.h"
@@ -26,22 +28,36 @@
 #include <functional>
 
 namespace {
-double medianMs(int runs, const std::function<void()> &fn)
+// Rows whose name does not contain this text are not timed (--only).
+QString g_only;
+
+// A timing to take: the operation is run only when its row is wanted.
+struct Timing {
+    int runs;
+    std::function<void()> fn;
+};
+
+Timing medianMs(int runs, const std::function<void()> &fn) { return {runs, fn}; }
+
+double median(const Timing &timing)
 {
     std::vector<double> t;
-    fn(); // warm-up
-    for (int i = 0; i < runs; ++i) {
+    timing.fn(); // warm-up
+    for (int i = 0; i < timing.runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        fn();
+        timing.fn();
         t.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
 }
 
-void row(const char *what, double ms, double bar)
+void row(const char *what, const Timing &timing, double bar)
 {
+    if (!QString::fromUtf8(what).contains(g_only))
+        return;
+    const double ms = median(timing);
     std::printf("%-38s %9.1f ms   bar %6.0f ms   %s\n", what, ms, bar, bar <= 0 ? "" : (ms <= bar ? "PASS" : "FAIL"));
 }
 } // namespace
@@ -59,6 +75,8 @@ int main(int argc, char **argv)
             model = args[i + 1];
         else if (args[i] == QLatin1String("--table"))
             table = args[i + 1];
+        else if (args[i] == QLatin1String("--only"))
+            g_only = args[i + 1];
     }
     const Result<void> opened = catalog::openCatalog();
     if (!opened) {
