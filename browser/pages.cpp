@@ -1,11 +1,11 @@
 #include "browser/pages.h"
 
 #include "app/Unit_app.h"
+#include "common/gb18030.h"
 #include "common/htmlsanitize.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QStringEncoder>
 
 #include <cstdio>
 
@@ -35,8 +35,7 @@ QString advertFrame(const RADDtl &advert, bool heightInPercent)
 
 QByteArray encodePage(const QString &text)
 {
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(text);
+    return Gb18030Encoder().encode(text);
 }
 
 bool writePageFile(const QString &path, const QString &text)

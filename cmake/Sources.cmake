@@ -7,6 +7,7 @@ set(CORE_SOURCES
   common/xmldoc.cpp
   common/RtfToHtmUnit.cpp
   common/htmlsanitize.cpp
+  common/gb18030.cpp
   common/listorder.cpp
   common/tools.cpp
   catalog/dialect.cpp
