@@ -110,6 +110,63 @@ void splitSource(const QString &source, bool fromDatabase, QString *folder, QStr
     }
 }
 
+// The row of one table, read through one prepared statement as often as needed.
+class TableRowReader {
+public:
+    explicit TableRowReader(const QSqlDatabase &db)
+        : m_st(db, "select * from TABLE_INFO WHERE PDM_ID=? AND TABLE_NAME=?"), m_name(m_st.columnIndex("TABLE_NAME")),
+          m_desc(m_st.columnIndex("TABLE_DESC")), m_memo(m_st.columnIndex("TABLE_MEMO"))
+    {
+    }
+    // The first row of that table; none when there is none or the catalog cannot be read.
+    std::optional<TableInfo> read(const QString &modelId, const QString &tableName)
+    {
+        m_st.bindText(1, modelId);
+        m_st.bindText(2, tableName);
+        if (!m_st.next())
+            return std::nullopt;
+        TableInfo t{modelId, m_st.text(m_name), m_st.text(m_desc), m_st.text(m_memo)};
+        m_st.reset();
+        return t;
+    }
+
+private:
+    NativeStatement m_st;
+    const int m_name, m_desc, m_memo;
+};
+
+// The columns of one table in the order asked, read through one prepared statement as often as needed.
+class ColumnReader {
+public:
+    ColumnReader(const QSqlDatabase &db, catalog::TableRepository::ColumnOrder order)
+        : m_st(db, order == catalog::TableRepository::KeysFirst
+                       ? "select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by IS_PKEY DESC,FIELD_ORDER ASC"
+                       : "select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by FIELD_ORDER"),
+          m_name(m_st.columnIndex("FIELD_NAME")), m_desc(m_st.columnIndex("FILED_DESC")),
+          m_type(m_st.columnIndex("DATA_TYPE")), m_length(m_st.columnIndex("DATA_LENGTH")),
+          m_canNull(m_st.columnIndex("CAN_NULL")), m_check(m_st.columnIndex("FIELD_CHECK")),
+          m_memo(m_st.columnIndex("FILED_MEMO")), m_default(m_st.columnIndex("F_DEFAULT_VALUE")),
+          m_pkey(m_st.columnIndex("IS_PKEY"))
+    {
+    }
+    // Empty when the table has no columns or the catalog cannot be read.
+    QList<ColumnInfo> read(const QString &modelId, const QString &tableName)
+    {
+        QList<ColumnInfo> out;
+        m_st.bindText(1, modelId);
+        m_st.bindText(2, tableName);
+        while (m_st.next())
+            out.append({m_st.text(m_name), m_st.text(m_desc), m_st.text(m_type), m_st.text(m_length),
+                        m_st.text(m_canNull), m_st.text(m_check), m_st.text(m_memo), m_st.text(m_default),
+                        m_st.text(m_pkey)});
+        return out;
+    }
+
+private:
+    NativeStatement m_st;
+    const int m_name, m_desc, m_type, m_length, m_canNull, m_check, m_memo, m_default, m_pkey;
+};
+
 } // namespace
 
 namespace catalog {
@@ -349,11 +406,8 @@ Result<QList<ModelFileRow>> ModelRepository::modelFiles() const
 
 std::optional<TableInfo> TableRepository::table(const QString &modelId, const QString &tableName) const
 {
-    QSqlQuery q(m_db);
-    if (!run(q, QStringLiteral("select * from TABLE_INFO WHERE PDM_ID=? AND TABLE_NAME=?"), {modelId, tableName}) || !q.next())
-        return std::nullopt;
-    const Columns c(q);
-    return TableInfo{modelId, c.text("TABLE_NAME"), c.text("TABLE_DESC"), c.text("TABLE_MEMO")};
+    TableRowReader rows(m_db);
+    return rows.read(modelId, tableName);
 }
 
 Result<QList<TableInfo>> TableRepository::tables(const QString &modelId) const
@@ -391,23 +445,26 @@ QList<DiagramInfo> TableRepository::diagrams(const QString &modelId) const
 
 QList<ColumnInfo> TableRepository::columns(const QString &modelId, const QString &tableName, ColumnOrder order) const
 {
-    QList<ColumnInfo> out;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!run(q,
-             order == KeysFirst
-                 ? QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by IS_PKEY DESC,FIELD_ORDER ASC")
-                 : QStringLiteral("select * from TABLE_FIELDS WHERE PDM_ID=? AND TABLE_NAME=? order by FIELD_ORDER"),
-             {modelId, tableName}))
-        return out;
-    const Columns c(q);
-    const int name = c.index("FIELD_NAME"), desc = c.index("FILED_DESC"), type = c.index("DATA_TYPE"),
-              length = c.index("DATA_LENGTH"), canNull = c.index("CAN_NULL"), check = c.index("FIELD_CHECK"),
-              memo = c.index("FILED_MEMO"), def = c.index("F_DEFAULT_VALUE"), pkey = c.index("IS_PKEY");
-    while (q.next())
-        out.append({c.text(name), c.text(desc), c.text(type), c.text(length), c.text(canNull), c.text(check), c.text(memo),
-                    c.text(def), c.text(pkey)});
-    return out;
+    ColumnReader columns(m_db, order);
+    return columns.read(modelId, tableName);
+}
+
+Result<void> TableRepository::forEachTableWithColumns(
+    const QString &modelId, ColumnOrder order,
+    const std::function<bool(const TableInfo &, const QList<ColumnInfo> &)> &visit) const
+{
+    const Result<QList<TableInfo>> listed = tables(modelId);
+    if (!listed)
+        return ResultError(listed.error());
+    // One statement of each kind serves every table.
+    TableRowReader rows(m_db);
+    ColumnReader columns(m_db, order);
+    for (const TableInfo &t : *listed) {
+        const TableInfo table = rows.read(modelId, t.name).value_or(TableInfo{modelId, t.name, {}, {}});
+        if (!visit(table, columns.read(modelId, t.name)))
+            break;
+    }
+    return resultOk();
 }
 
 int TableRepository::columnCount(const QString &modelId, const QString &tableName) const

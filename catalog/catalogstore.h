@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace catalog {
@@ -95,6 +96,13 @@ public:
         InOrder,   // by their order in the model
     };
     QList<ColumnInfo> columns(const QString &modelId, const QString &tableName, ColumnOrder order) const;
+    // Every table of the model as tables() lists them, each with its row as
+    // table() reads it (a row with only its model and name when there is
+    // none) and its columns as columns() reads them, handed to visit one at a
+    // time until it returns false; why not when the tables cannot be listed.
+    [[nodiscard]] Result<void> forEachTableWithColumns(
+        const QString &modelId, ColumnOrder order,
+        const std::function<bool(const TableInfo &table, const QList<ColumnInfo> &columns)> &visit) const;
     int columnCount(const QString &modelId, const QString &tableName) const;
     // Column rows of the whole catalog.
     qint64 allColumnCount() const;

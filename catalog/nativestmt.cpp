@@ -2,6 +2,7 @@
 
 #include "common/PubUtils.h"
 
+#include <QLocale>
 #include <QSqlDriver>
 
 #include <sqlite3.h>
@@ -123,6 +124,69 @@ bool NativeStatement::step()
         return false;
     }
     return true;
+}
+
+bool NativeStatement::next()
+{
+    if (!m_stmt)
+        return false;
+    if (!m_reading)
+        m_error.clear();
+    if (!m_bindError.isEmpty()) {
+        m_error = m_bindError;
+        m_bindError.clear();
+        reset();
+        return false;
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_reading = true;
+        return true;
+    }
+    if (rc != SQLITE_DONE)
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    reset();
+    return false;
+}
+
+void NativeStatement::reset()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+    m_reading = false;
+}
+
+int NativeStatement::columnIndex(const char *name) const
+{
+    if (!m_stmt)
+        return -1;
+    const int count = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < count; ++i)
+        if (sqlite3_stricmp(sqlite3_column_name(m_stmt, i), name) == 0)
+            return i;
+    return -1;
+}
+
+QString NativeStatement::text(int column) const
+{
+    if (!m_stmt || column < 0 || column >= sqlite3_data_count(m_stmt))
+        return QString();
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(m_stmt, column), 'g', QLocale::FloatingPointShortest);
+    case SQLITE_BLOB: {
+        const char *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+        return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+    }
+    default: {
+        const auto *data = static_cast<const QChar *>(sqlite3_column_text16(m_stmt, column));
+        return QString(data, sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar)));
+    }
+    }
 }
 
 qint64 NativeStatement::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : -1; }

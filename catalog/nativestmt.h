@@ -1,6 +1,7 @@
 #pragma once
 // Prepared statements on the native handle of a catalog connection, for bulk
-// writes (an import writes hundreds of thousands of rows in one transaction).
+// writes (an import writes hundreds of thousands of rows in one transaction)
+// and for reads run many times (a model's export reads every table's rows).
 // Values are always bound, never pasted into the text.
 #include <QSqlDatabase>
 #include <QString>
@@ -30,6 +31,19 @@ public:
     // Runs the statement with the values bound since the last step; false on a
     // bind or step error (errorText() tells which).
     bool step();
+    // Reading: bind the values (bindText, bindInt), then each next() moves to
+    // the following row of the result. It is false after the last row, when
+    // the statement is reset so that it can be bound and read again, and on
+    // an error, which errorText() then tells (it is empty after a reading
+    // that ended well). reset() ends a reading before its last row.
+    bool next();
+    void reset();
+    // Position of a result column by name (letter case ignored), -1 when there is none.
+    int columnIndex(const char *name) const;
+    // A column of the current row read as text, as the Qt driver of the
+    // catalog gives it: NULL as a null text, a number in its decimal form, a
+    // blob as UTF-8. An index out of range reads as a null text.
+    QString text(int column) const;
     // Row id of the last row inserted on this connection.
     qint64 lastInsertRowId() const;
     QString errorText() const { return m_error; }
@@ -44,6 +58,7 @@ private:
     QString m_sql;
     QString m_error;
     QString m_bindError; // the first failed bind since the last step
+    bool m_reading = false; // next() has returned a row and not yet the end
 };
 
 // The value as the catalog stores text: trimmed, and NULL when nothing is left.

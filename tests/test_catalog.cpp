@@ -6,7 +6,9 @@
 
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
+#include "catalog/catalogreader.h"
 #include "catalog/dialect.h"
+#include "catalog/nativestmt.h"
 #include "catalog/transaction.h"
 #include "common/PubUtils.h"
 #include "common/listorder.h"
@@ -318,6 +320,94 @@ private slots:
                 got << r.tableName;
         }
         QCOMPARE(got, (QStringList{"alpha", "Zeta", "啊", "北", "一", "中"}));
+    }
+
+    // A native reading gives each value as the Qt driver does when it is read
+    // as text, whatever the column holds, and a statement reads again after
+    // its end and after a reset.
+    void nativeReadingGivesWhatTheQtDriverGives()
+    {
+        QSqlDatabase db = freshCatalog();
+        QVERIFY(testenv::execSql(db, "CREATE TABLE T (K INTEGER, V)"));
+        const QVariantList values{QString(), QString(""), QStringLiteral("表名 𠀀"), qlonglong(-42), 0.1 + 0.2, 1e20, 2.5,
+                                  QByteArray("\xe8\xa1\xa8\xff"), QByteArray()};
+        for (int i = 0; i < values.size(); ++i)
+            QVERIFY(testenv::execSql(db, "INSERT INTO T VALUES (?, ?)", {i, values.at(i)}));
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT V, K FROM T ORDER BY K"));
+        QStringList viaQt;
+        while (q.next())
+            viaQt << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
+
+        NativeStatement st(db, "SELECT v, k FROM T WHERE K >= ? ORDER BY K");
+        QCOMPARE(st.columnIndex("V"), 0);
+        QCOMPARE(st.columnIndex("missing"), -1);
+        for (int round = 0; round < 2; ++round) {
+            st.bindInt(1, 0);
+            QStringList native;
+            while (st.next())
+                native << (st.text(0).isNull() ? QStringLiteral("<null>") : st.text(0));
+            QCOMPARE(native, viaQt);
+            QVERIFY(st.errorText().isEmpty());
+        }
+        st.bindInt(1, 2);
+        QVERIFY(st.next());
+        QCOMPARE(st.text(0), QStringLiteral("表名 𠀀"));
+        st.reset();
+        st.bindInt(1, 3);
+        QVERIFY(st.next());
+        QCOMPARE(st.text(1), QStringLiteral("3"));
+        QCOMPARE(st.text(5), QString());
+    }
+
+    // The tables of a model with their columns, read with one statement of
+    // each kind, are what reading them one by one gives: a name listed twice
+    // takes the first row and every column of that name, a table without
+    // columns has none, and the reading stops when asked to.
+    void tablesWithColumnsAsReadOneByOne()
+    {
+        QSqlDatabase db = freshCatalog();
+        QVERIFY(upgradeSchema(db).complete);
+        for (const auto &[name, desc] : std::initializer_list<std::pair<const char *, const char *>>{
+                 {"ORDERS", "订单"}, {"DUP", "first"}, {"EMPTY", "无列"}, {"DUP", "second"}, {"ITEMS", nullptr}})
+            QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_DESC) VALUES ('LOCAL_1', ?, ?)",
+                                     {QString::fromUtf8(name), desc ? QVariant(QString::fromUtf8(desc)) : QVariant()}));
+        QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME) VALUES ('LOCAL_2', 'ORDERS')"));
+        int order = 0;
+        for (const char *table : {"ORDERS", "DUP", "ITEMS", "DUP", "ORDERS"})
+            for (const char *key : {"0", "1", "0"})
+                QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_FIELDS (PDM_ID, TABLE_NAME, FIELD_NAME, FILED_DESC, IS_PKEY, "
+                                             "FIELD_ORDER) VALUES ('LOCAL_1', ?, ?, ?, ?, ?)",
+                                         {QString::fromUtf8(table), QStringLiteral("C%1").arg(++order),
+                                          QStringLiteral("描述%1").arg(order), QString::fromUtf8(key), order % 4}));
+        const catalog::CatalogReader reader(db);
+        for (const auto order : {catalog::TableRepository::KeysFirst, catalog::TableRepository::InOrder}) {
+            QStringList oneByOne;
+            for (const TableInfo &t : reader.tables.tables("LOCAL_1").value_or({})) {
+                const TableInfo row = reader.tableOrBlank("LOCAL_1", t.name);
+                oneByOne << row.name + '|' + row.desc;
+                for (const ColumnInfo &c : reader.tables.columns("LOCAL_1", t.name, order))
+                    oneByOne << c.name + '|' + c.desc + '|' + c.isPkey;
+            }
+            QStringList batch;
+            const Result<void> read = reader.tables.forEachTableWithColumns(
+                "LOCAL_1", order, [&](const TableInfo &t, const QList<ColumnInfo> &columns) {
+                    batch << t.name + '|' + t.desc;
+                    for (const ColumnInfo &c : columns)
+                        batch << c.name + '|' + c.desc + '|' + c.isPkey;
+                    return true;
+                });
+            QVERIFY2(read.has_value(), qPrintable(read.error()));
+            QCOMPARE(batch, oneByOne);
+            QVERIFY(batch.contains("DUP|first") && !batch.contains("DUP|second"));
+        }
+        QStringList visited;
+        QVERIFY(reader.tables.forEachTableWithColumns("LOCAL_1", catalog::TableRepository::KeysFirst,
+                                                      [&](const TableInfo &t, const QList<ColumnInfo> &) {
+                                                          visited << t.name;
+                                                          return visited.size() < 2;
+                                                      }).has_value());
+        QCOMPARE(visited, (QStringList{"DUP", "DUP"}));
     }
 
     void filesThatAreNotCatalogs_data()
