@@ -4,56 +4,84 @@
 #include "browser/tablepage.h"
 #include "catalog/catalogreader.h"
 #include "common/PubUtils.h"
+#include "common/gb18030.h"
 #include "common/htmlsanitize.h"
 
 #include <QDir>
 #include <QSaveFile>
 
-QString buildModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
-                           const PageContext &ctx)
-{
-    QList<TableWithColumns> tables;
-    for (const TableInfo &table : reader.tables.tables(modelId).value_or({}))
-        tables.append({reader.tableOrBlank(modelId, table.name), keysFirstColumns(reader, modelId, table.name)});
-    return buildModelDocument(readModelSummary(reader, modelId, true), tables, title, ctx);
-}
+#include <functional>
 
-QString buildModelDocument(const ModelSummaryData &summary, const QList<TableWithColumns> &tables,
-                           const QString &title, const PageContext &ctx)
+namespace {
+
+// Builds the export document into text, handing text to drain after each
+// table and, with last set, at the end; drain may write it out and empty it,
+// and leaves out the tables still to come by returning false.
+void buildModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
+                        const PageContext &ctx, QString &text, const std::function<bool(QString &, bool last)> &drain)
 {
     // A search highlight active in the browser must not reach the document.
     PageContext plain = ctx;
     plain.highlight.clear();
 
-    QString s = pageHead(title);
-    s += buildModelSummary(summary, true, true) + QStringLiteral("<br><hr color=\"#000000\" size=\"1\">");
-    {
-        for (const TableWithColumns &table : tables) {
-            const QString &m = table.table.modelId, &t = table.table.name;
-            s += buildTableSection(table.table, table.columns, SectionVariant::Document, plain);
-            s += QStringLiteral("<p align=\"center\"><font style=\"font-size:9pt;\"><a href='#head") + tableAnchorName(m, t)
-                + QStringLiteral("'>[返回]</a></p>");
-            s += QStringLiteral("<br>");
-        }
-    }
-    s += QStringLiteral("</body></html>");
-    return s;
+    text += pageHead(title);
+    text += buildModelSummary(readModelSummary(reader, modelId, true), true, true);
+    text += QStringLiteral("<br><hr color=\"#000000\" size=\"1\">");
+    // A model whose tables cannot be listed shows none.
+    (void)reader.tables.forEachTableWithColumns(
+        modelId, catalog::TableRepository::KeysFirst, [&](const TableInfo &table, const QList<ColumnInfo> &columns) {
+            appendTableSection(text, table, columns, SectionVariant::Document, plain);
+            text += QStringLiteral("<p align=\"center\"><font style=\"font-size:9pt;\"><a href='#head");
+            text += tableAnchorName(table.modelId, table.name);
+            text += QStringLiteral("'>[返回]</a></p>");
+            text += QStringLiteral("<br>");
+            return drain(text, false);
+        });
+    text += QStringLiteral("</body></html>");
+    drain(text, true);
+}
+
+} // namespace
+
+QString buildModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
+                           const PageContext &ctx)
+{
+    QString text;
+    buildModelDocument(reader, modelId, title, ctx, text, [](QString &, bool) { return true; });
+    return text;
 }
 
 Result<void> exportModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
                                  const QString &targetPath, const PageContext &ctx)
 {
-    const QByteArray bytes = encodePage(buildModelDocument(reader, modelId, title, ctx));
     QSaveFile file(targetPath);
     auto fail = [&](const QString &reason) {
         return ResultError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(targetPath), reason));
     };
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    // The document is written in pieces of about this many characters as it
+    // is built, so that the whole of a large model is never held at once.
+    constexpr qsizetype kPiece = 256 * 1024;
+    Gb18030Encoder encoder;
+    QByteArray bytes;
+    QString text, error;
+    text.reserve(kPiece + 128 * 1024);
+    buildModelDocument(reader, modelId, title, ctx, text, [&](QString &piece, bool last) {
+        if (!error.isEmpty() || (piece.size() < kPiece && !last))
+            return error.isEmpty();
+        bytes.resize(0);
+        encoder.encode(piece, bytes);
+        piece.resize(0);
+        if (file.write(bytes) != bytes.size()) {
+            error = file.errorString();
+            return false;
+        }
+        return true;
+    });
+    if (!error.isEmpty()) {
         file.cancelWriting();
-        return fail(reason);
+        return fail(error);
     }
     if (!file.commit())
         return fail(file.errorString());

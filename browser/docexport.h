@@ -15,17 +15,9 @@ namespace catalog {
 class CatalogReader;
 }
 
-// A table with its columns, key columns first, as its section shows them.
-struct TableWithColumns {
-    TableInfo table;
-    QList<ColumnInfo> columns;
-};
-
-// The export document: the model summary with linked table lists, a rule, then
-// every table's section in the order given (name order), each followed by a
+// The export document of model modelId: the model summary with linked table
+// lists, a rule, then every table's section in name order, each followed by a
 // link back to the summary. It carries no search highlight, toolbar or advert frame.
-QString buildModelDocument(const ModelSummaryData &summary, const QList<TableWithColumns> &tables,
-                           const QString &title, const PageContext &ctx);
 QString buildModelDocument(const catalog::CatalogReader &reader, const QString &modelId, const QString &title,
                            const PageContext &ctx);
 // Writes the export document of model modelId whole into targetPath (".html" or

@@ -23,6 +23,8 @@ QString gridOpen()
                          "bordercolordark=\"#000000\" bordercolorlight=\"#000000\">\r");
 }
 
+QStringList sharedGridStyles() { return {startup::cellStyle, startup::rowStyle}; }
+
 QString advertFrame(const RADDtl &advert, bool heightInPercent)
 {
     if (advert.url.isEmpty())

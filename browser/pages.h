@@ -27,6 +27,9 @@ inline constexpr char kPageIconAddress[] = "tabulorix16.png";
 QString pageHead(const QString &title);
 // Opening of a bordered grid in the page style, ending in CR.
 QString gridOpen();
+// The inline styles that every cell and row of the grids repeat (borders,
+// padding and height only): a page view may read them once, as classes.
+QStringList sharedGridStyles();
 // The advert frame of a page; empty when no advert address is configured.
 // heightInPercent writes a percent sign after the height (full-screen pages).
 QString advertFrame(const RADDtl &advert, bool heightInPercent = false);

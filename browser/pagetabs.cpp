@@ -45,10 +45,11 @@ QWidget *makeSheet(const char *name, QWidget *content)
     return sheet;
 }
 
-HtmlView *makeView(const char *name)
+HtmlView *makeView(const char *name, QWidget *parent = nullptr)
 {
-    auto *view = new HtmlView;
+    auto *view = new HtmlView(parent);
     view->setObjectName(QString::fromLatin1(name));
+    view->setSharedStyles(sharedGridStyles());
     return view;
 }
 
@@ -192,16 +193,20 @@ void PageTabs::openTableTab(const QString &modelId, const QString &tableName)
     auto *tab = new QWidget;
     tab->setProperty(kTabKey, key);
     tab->setProperty(kTabModel, modelId);
-    auto *view = new HtmlView(tab);
-    view->setObjectName(QStringLiteral("TableView"));
+    HtmlView *view = makeView("TableView", tab);
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     view->setProperty(kViewModelId, modelId);
     view->setProperty(kViewTableName, tableName);
     followLinksOf(view, true);
-    const QString page = writeTablePages(catalog::CatalogReader(catalog::db()), apppaths::workDir(), modelId, tableName, pageContext());
-    view->loadPage(page);
+    QString text;
+    const QString page = writeTablePages(catalog::CatalogReader(catalog::db()), apppaths::workDir(), modelId, tableName,
+                                         pageContext(), &text);
+    if (text.isEmpty())
+        view->loadPage(page);
+    else
+        view->showPage(page, text);
     const int index = PageControl_favor->addTab(tab, tableName);
     PageControl_favor->setCurrentIndex(index);
     PageControlMain->setCurrentWidget(tabSheetTables);
@@ -307,8 +312,7 @@ void PageTabs::openPageWindow(const QString &path)
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setObjectName(QStringLiteral("PageWindow"));
     w->setWindowTitle(appTitle());
-    auto *view = new HtmlView(w);
-    view->setObjectName(QStringLiteral("PageWindowView"));
+    HtmlView *view = makeView("PageWindowView", w);
     (new QVBoxLayout(w))->addWidget(view);
     w->layout()->setContentsMargins(0, 0, 0, 0);
     view->loadPage(path);

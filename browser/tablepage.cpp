@@ -10,6 +10,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <vector>
 
 using startup::cellStyle;
@@ -226,28 +227,115 @@ QString buildTableSection(const catalog::CatalogReader &reader, const QString &m
                              variant, ctx);
 }
 
-QString buildTableSection(const TableInfo &table, const QList<ColumnInfo> &columns, SectionVariant variant,
-                          const PageContext &ctx)
+namespace {
+
+// The fixed pieces of a column row, made once.
+struct RowPieces {
+    QString rowOpen, keyCell, cellOpen, cellClose, emptyCell, nullCellOpen, memoCellOpen, rowClose;
+    QString emptyCheck, emptyMemo; // an empty constraint and an empty memo as their cells show them
+};
+
+const RowPieces &rowPieces()
+{
+    static const RowPieces p = [] {
+        RowPieces r;
+        r.rowOpen = QStringLiteral("<tr valign=\"top\" style=\"") + rowStyle + QStringLiteral("\">") + CR;
+        r.keyCell = QStringLiteral("  <td width=\"\" align=\"center\" style=\"") + cellStyle + QStringLiteral("\" >是</td>") + CR;
+        r.cellOpen = QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" >");
+        r.cellClose = QStringLiteral("</td>") + CR;
+        r.emptyCell = r.cellOpen + r.cellClose;
+        r.nullCellOpen = QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" align=\"center\" >");
+        r.memoCellOpen = QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" > ");
+        r.rowClose = QStringLiteral("</tr>") + CR;
+        r.emptyCheck = textToHtml(QString());
+        r.emptyMemo = sanitizeHtml(textToHtmlKeepTags(QString()));
+        return r;
+    }();
+    return p;
+}
+
+// Appends the HTML text html, with the search highlight hl when there is one.
+void appendHighlighted(QString &s, const QString &html, const QString &hl)
+{
+    if (hl.isEmpty())
+        s += html;
+    else
+        s += conver2SearchHtml(html, hl);
+}
+
+// Appends a model text escaped, with the search highlight hl when there is one.
+void appendEscapedHighlighted(QString &s, const QString &text, const QString &hl)
+{
+    if (hl.isEmpty())
+        appendEscapedHtml(s, text);
+    else
+        s += conver2SearchHtml(escapeHtml(text), hl);
+}
+
+// The rows of a table's grid, one per column.
+void appendColumnRows(QString &s, const QList<ColumnInfo> &columns, const QString &hl)
+{
+    const RowPieces &p = rowPieces();
+    for (const ColumnInfo &f : columns) {
+        s += p.rowOpen;
+        s += f.isPkey == QLatin1String("1") ? p.keyCell : p.emptyCell;
+        s += p.cellOpen;
+        appendEscapedHighlighted(s, f.name, hl);
+        s += p.cellClose;
+        s += p.cellOpen;
+        appendEscapedHighlighted(s, f.desc, hl);
+        s += p.cellClose;
+        s += p.cellOpen;
+        appendEscapedHtml(s, f.dataType.toUpper());
+        s += p.cellClose;
+        s += p.cellOpen;
+        appendEscapedHtml(s, f.dataLength);
+        s += p.cellClose;
+        s += p.nullCellOpen;
+        if (f.canNull == QLatin1String("0"))
+            s += QStringView(u"是");
+        s += p.cellClose;
+        s += p.cellOpen;
+        appendHighlighted(s, f.check.isEmpty() ? p.emptyCheck : textToHtml(f.check), hl);
+        s += p.cellClose;
+        s += p.cellOpen;
+        appendEscapedHtml(s, f.defaultValue);
+        s += p.cellClose;
+        s += p.memoCellOpen;
+        appendHighlighted(s, f.memo.isEmpty() ? p.emptyMemo : sanitizeHtml(textToHtmlKeepTags(f.memo)), hl);
+        s += p.cellClose;
+        s += p.rowClose;
+    }
+}
+
+// A section up to its column rows: the toolbar (page variant), the heading
+// and the grid's title and header rows.
+void appendSectionHead(QString &s, const TableInfo &table, int columnCount, SectionVariant variant, const PageContext &ctx)
 {
     const QString &hl = ctx.highlight;
     const QString &m = table.modelId, &t = table.name, &desc = table.desc, &memo = table.memo;
-    const int columnCount = int(columns.size());
-
-    QString s;
     if (variant == SectionVariant::Page)
         s += toolbar(m, t, columnCount, ctx);
 
     const QString anchor = QStringLiteral("<a name=\"") + tableAnchorName(m, t) + QStringLiteral("\"></a>");
-    s += QStringLiteral("<font style=\"font-size:9pt\">") + anchor + QStringLiteral("<b>表名:</b>") + conver2SearchHtml(escapeHtml(t), hl)
-        + QStringLiteral("  <b>解释:</b>") + conver2SearchHtml(escapeHtml(desc), hl);
-    if (!memo.isEmpty())
-        s += QStringLiteral("<br><b>备注:</b>") + conver2SearchHtml(textToHtml(memo), hl) + CR;
+    s += QStringLiteral("<font style=\"font-size:9pt\">") + anchor + QStringLiteral("<b>表名:</b>");
+    appendEscapedHighlighted(s, t, hl);
+    s += QStringLiteral("  <b>解释:</b>");
+    appendEscapedHighlighted(s, desc, hl);
+    if (!memo.isEmpty()) {
+        s += QStringLiteral("<br><b>备注:</b>");
+        appendHighlighted(s, textToHtml(memo), hl);
+        s += CR;
+    }
     s += QStringLiteral("</font>") + anchor + CR;
 
     s += gridOpen();
     s += QStringLiteral("<tr bgcolor=\"#C0C0C0\" style=\"") + rowStyle + QStringLiteral("\">") + CR
-        + QStringLiteral("  <td style=\"") + cellStyle + QStringLiteral("\" colspan=\"9\"><b>") + escapeHtml(t) + QLatin1Char('(') + escapeHtml(desc)
-        + QStringLiteral(")</b></td>") + CR + QStringLiteral("</tr>") + CR;
+        + QStringLiteral("  <td style=\"") + cellStyle + QStringLiteral("\" colspan=\"9\"><b>");
+    appendEscapedHtml(s, t);
+    s += QLatin1Char('(');
+    appendEscapedHtml(s, desc);
+    s += QStringLiteral(")</b></td>") + CR + QStringLiteral("</tr>") + CR;
 
     s += QStringLiteral("<tr style=\"") + rowStyle + QStringLiteral("\">") + CR;
     s += headerCell("  <td width=\"8%\" align=\"center\" style=\"", "是否主键");
@@ -260,40 +348,50 @@ QString buildTableSection(const TableInfo &table, const QList<ColumnInfo> &colum
     s += headerCell("  <td width=\"6%\" style=\"", "缺省值");
     s += headerCell(variant == SectionVariant::Page ? "  <td width=\"17%\" style=\"" : "  <td width=\"23%\" style=\"", "备注");
     s += QStringLiteral("</tr>") + CR;
+}
 
-    {
-        for (const ColumnInfo &f : columns) {
-            s += QStringLiteral("<tr valign=\"top\" style=\"") + rowStyle + QStringLiteral("\">") + CR;
-            if (f.isPkey == QLatin1String("1"))
-                s += QStringLiteral("  <td width=\"\" align=\"center\" style=\"") + cellStyle + QStringLiteral("\" >是</td>") + CR;
-            else
-                s += plainCell(QString());
-            s += plainCell(conver2SearchHtml(escapeHtml(f.name), hl));
-            s += plainCell(conver2SearchHtml(escapeHtml(f.desc), hl));
-            s += plainCell(escapeHtml(f.dataType.toUpper()));
-            s += plainCell(escapeHtml(f.dataLength));
-            s += QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" align=\"center\" >")
-                + (f.canNull == QLatin1String("0") ? QStringLiteral("是") : QString()) + QStringLiteral("</td>") + CR;
-            s += plainCell(conver2SearchHtml(textToHtml(f.check), hl));
-            s += plainCell(escapeHtml(f.defaultValue));
-            s += QStringLiteral("  <td width=\"\" style=\"") + cellStyle + QStringLiteral("\" > ")
-                + conver2SearchHtml(sanitizeHtml(textToHtmlKeepTags(f.memo)), hl) + QStringLiteral("</td>") + CR;
-            s += QStringLiteral("</tr>") + CR;
-        }
-    }
+// Room for a section of that many columns, so that it is built without copies.
+qsizetype sectionSizeHint(qsizetype columnCount) { return 6000 + columnCount * 2600; }
+
+} // namespace
+
+void appendTableSection(QString &s, const TableInfo &table, const QList<ColumnInfo> &columns, SectionVariant variant,
+                        const PageContext &ctx)
+{
+    appendSectionHead(s, table, int(columns.size()), variant, ctx);
+    appendColumnRows(s, columns, ctx.highlight);
     s += QStringLiteral("</table>");
+}
+
+QString buildTableSection(const TableInfo &table, const QList<ColumnInfo> &columns, SectionVariant variant,
+                          const PageContext &ctx)
+{
+    QString s;
+    s.reserve(sectionSizeHint(columns.size()));
+    appendTableSection(s, table, columns, variant, ctx);
     return s;
 }
 
 TablePages buildTablePages(const TableInfo &table, const QList<ColumnInfo> &columns, const PageContext &ctx)
 {
+    // The two variants differ before their column rows only: the rows are made once.
+    QString rows;
+    rows.reserve(sectionSizeHint(columns.size()));
+    appendColumnRows(rows, columns, ctx.highlight);
     const QString head = pageHead(table.name);
     const QString tail = QStringLiteral("</body></html>");
-    TablePages p;
-    p.page = head + buildTableSection(table, columns, SectionVariant::Page, ctx) + advertFrame(ctx.advertPdm) + tail;
-    p.full = head + buildTableSection(table, columns, SectionVariant::Document, ctx)
-        + advertFrame(ctx.advertFull, true) + tail;
-    return p;
+    auto page = [&](SectionVariant variant, const QString &advert) {
+        QString s;
+        s.reserve(head.size() + rows.size() + advert.size() + 6000);
+        s += head;
+        appendSectionHead(s, table, int(columns.size()), variant, ctx);
+        s += rows;
+        s += QStringLiteral("</table>");
+        s += advert;
+        s += tail;
+        return s;
+    };
+    return {page(SectionVariant::Page, advertFrame(ctx.advertPdm)), page(SectionVariant::Document, advertFrame(ctx.advertFull, true))};
 }
 
 TablePages buildTablePages(const catalog::CatalogReader &reader, const QString &modelId, const QString &tableName,
@@ -303,13 +401,19 @@ TablePages buildTablePages(const catalog::CatalogReader &reader, const QString &
 }
 
 QString writeTablePages(const catalog::CatalogReader &reader, const QString &workDir, const QString &modelId,
-                        const QString &tableName, const PageContext &ctx)
+                        const QString &tableName, const PageContext &ctx, QString *shownText)
 {
     const TablePages p = buildTablePages(reader, modelId, tableName, ctx);
     const QDir dir(workDir);
     const QString pagePath = dir.filePath(tablePageFileName(modelId, tableName));
-    writePageFile(pagePath, p.page);
+    const bool written = writePageFile(pagePath, p.page);
     writePageFile(dir.filePath(tableFullPageFileName(modelId, tableName)), p.full);
+    // GB18030 gives back every character but a lone surrogate, which it
+    // writes as a replacement byte: a page holding surrogates is read back.
+    if (shownText) {
+        const bool surrogates = std::any_of(p.page.cbegin(), p.page.cend(), [](QChar c) { return c.isSurrogate(); });
+        *shownText = written && !surrogates ? p.page : QString();
+    }
     return pagePath;
 }
 

@@ -32,6 +32,9 @@ int fullScreenHeight(int columnCount);
 // Section of a table with its columns (key columns first, as keysFirstColumns gives them).
 QString buildTableSection(const TableInfo &table, const QList<ColumnInfo> &columns, SectionVariant variant,
                           const PageContext &ctx);
+// The same section appended to s.
+void appendTableSection(QString &s, const TableInfo &table, const QList<ColumnInfo> &columns, SectionVariant variant,
+                        const PageContext &ctx);
 // Section of table tableName of model modelId, read from the catalog.
 QString buildTableSection(const catalog::CatalogReader &reader, const QString &modelId, const QString &tableName,
                           SectionVariant variant, const PageContext &ctx);
@@ -53,9 +56,11 @@ TablePages buildTablePages(const TableInfo &table, const QList<ColumnInfo> &colu
 TablePages buildTablePages(const catalog::CatalogReader &reader, const QString &modelId, const QString &tableName,
                            const PageContext &ctx);
 // Writes both pages of table tableName of model modelId into workDir; returns
-// the path of the page to show (write errors are ignored, as for every page file).
+// the path of the page to show (write errors are ignored, as for every page
+// file). *shownText, when given, receives the text of that page when its file
+// was written and reads back as that very text, and stays empty otherwise.
 QString writeTablePages(const catalog::CatalogReader &reader, const QString &workDir, const QString &modelId,
-                        const QString &tableName, const PageContext &ctx);
+                        const QString &tableName, const PageContext &ctx, QString *shownText = nullptr);
 
 // One selected row of the table list: its caption (table name) and first sub-item (description).
 struct SelectedTable {

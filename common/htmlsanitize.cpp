@@ -272,16 +272,30 @@ QString escapeHtml(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        default: out += c;
-        }
-    }
+    appendEscapedHtml(out, text);
     return out;
+}
+
+void appendEscapedHtml(QString &out, QStringView text)
+{
+    // Runs without a special character are appended whole.
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c > '>' || (c != '&' && c != '<' && c != '>' && c != '"'))
+            continue;
+        out.append(text.mid(from, i - from));
+        switch (c) {
+        case '&': out.append(QLatin1StringView("&amp;")); break;
+        case '<': out.append(QLatin1StringView("&lt;")); break;
+        case '>': out.append(QLatin1StringView("&gt;")); break;
+        default: out.append(QLatin1StringView("&quot;")); break;
+        }
+        from = i + 1;
+    }
+    out.append(text.mid(from));
 }
 
 bool isWebLink(const QString &address)

@@ -5,9 +5,12 @@
 // writes and plain formatting tags), never a script, an event handler or a
 // link other than http(s) or mailto.
 #include <QString>
+#include <QStringView>
 
 // '&', '<', '>' and '"' as entities; everything else unchanged.
 QString escapeHtml(const QString &text);
+// The same, appended to out.
+void appendEscapedHtml(QString &out, QStringView text);
 
 // The fragment with only allowed markup left:
 // - formatting tags (b, i, u, font, br, p, span, div, table cells, lists, ...)

@@ -13,6 +13,14 @@
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextCursor>
+#include <QVarLengthArray>
+
+#include <algorithm>
+
+namespace {
+// Paragraphs of converted descriptions sit in table cells: no margins.
+const QString kParagraphRule = QStringLiteral("p { margin-top: 0px; margin-bottom: 0px; }");
+} // namespace
 
 HtmlView::HtmlView(QWidget *parent) : QTextBrowser(parent)
 {
@@ -21,8 +29,7 @@ HtmlView::HtmlView(QWidget *parent) : QTextBrowser(parent)
     // Lines break between words (and after a path's separators), never inside
     // a name or a type: a cell grows for its longest word instead.
     setWordWrapMode(QTextOption::WordWrap);
-    // Paragraphs of converted descriptions sit in table cells: no margins.
-    document()->setDefaultStyleSheet(QStringLiteral("p { margin-top: 0px; margin-bottom: 0px; }"));
+    document()->setDefaultStyleSheet(kParagraphRule);
     // Pages are printed matter: dark text on a light ground under every
     // colour scheme, as their own colours (grey title rows, red links) assume.
     QPalette paper = palette();
@@ -63,13 +70,35 @@ bool HtmlView::loadPage(const QString &pathOrAddress)
     if (!dec.isValid())
         dec = QStringDecoder(QStringDecoder::Utf8);
     document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(f).absolutePath() + QLatin1Char('/')));
-    setHtml(prepareForView(dec.decode(data)));
+    showHtml(dec.decode(data));
     return true;
+}
+
+void HtmlView::showPage(const QString &path, const QString &html)
+{
+    m_address = path;
+    document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + QLatin1Char('/')));
+    showHtml(html);
+}
+
+void HtmlView::setSharedStyles(const QStringList &styles)
+{
+    m_sharedStyles.clear();
+    // A style that could reach beyond its rule in a style sheet, or that the
+    // page could not write inside quotes as it is, is never shared.
+    for (const QString &style : styles) {
+        const bool plain = !style.isEmpty() && !style.contains(QLatin1String("/*"))
+            && std::none_of(style.cbegin(), style.cend(), [](QChar c) {
+                   return QStringView(u"{}<>&\"'\\").contains(c);
+               });
+        if (plain)
+            m_sharedStyles << style;
+    }
 }
 
 void HtmlView::setBody(const QString &html)
 {
-    setHtml(prepareForView(html));
+    showHtml(html);
     scrollToTop();
 }
 
@@ -80,81 +109,208 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(':');
 }
 
+// a equals the lower-case ASCII word b as QString::toLower() compares them.
+bool isWord(QStringView a, QLatin1StringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t c = a[i].unicode();
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        if (c != char16_t(uchar(b.at(i).toLatin1())))
+            return false;
+    }
+    return true;
+}
+
+// Two attribute names are the same name: equal once lower-cased.
+bool sameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.toString().toLower() == b.toString().toLower();
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// What preparing a page shares beyond the fixes: the styles given, by class,
+// on the cells and rows that carry one of them.
+struct StyleSharing {
+    const QStringList *styles = nullptr;
+    QList<bool> used;
+};
+
+QString sharedClassName(qsizetype index) { return QStringLiteral("tbx-s%1").arg(index); }
+
 // One start tag from html[pos] ('<' followed by a letter) to its '>': the tag
-// as the view should see it in *out; the position after the tag, or -1 when
-// the tag does not end.
-qsizetype rewriteStartTag(const QString &html, qsizetype pos, QString *out)
+// as the view should see it appended to *out; the position after the tag, or
+// -1 when the tag does not end (nothing is appended then).
+qsizetype rewriteStartTag(const QString &html, qsizetype pos, QString *out, StyleSharing *sharing)
 {
     const qsizetype n = html.size();
+    const QChar *d = html.constData();
     qsizetype i = pos + 1;
-    while (i < n && isNameChar(html.at(i)))
+    while (i < n && isNameChar(d[i]))
         ++i;
-    const QString name = html.mid(pos + 1, i - pos - 1).toLower();
-    QString tag = html.mid(pos, i - pos);
-    QStringList seen;
-    bool changed = false;
+    const qsizetype nameEnd = i;
+    const QStringView name(d + pos + 1, nameEnd - pos - 1);
+    const bool isFont = isWord(name, QLatin1StringView("font"));
+    const bool mayShare = sharing && (isWord(name, QLatin1StringView("td")) || isWord(name, QLatin1StringView("tr")));
+    // The attributes kept, as written: [start, end) with the blanks before them.
+    struct Segment {
+        qsizetype start, nameStart, end;
+    };
+    QVarLengthArray<Segment, 16> kept;
+    QVarLengthArray<QStringView, 16> seen;
+    bool changed = false, hasClass = false;
+    qsizetype sharedStyle = -1, sharedSegment = -1;
     while (i < n) {
         const qsizetype attrStart = i;
-        while (i < n && html.at(i).isSpace())
+        while (i < n && d[i].isSpace())
             ++i;
         if (i >= n)
             return -1;
-        const QChar c = html.at(i);
-        if (c == QLatin1Char('>') || (c == QLatin1Char('/') && i + 1 < n && html.at(i + 1) == QLatin1Char('>'))) {
+        const QChar c = d[i];
+        if (c == QLatin1Char('>') || (c == QLatin1Char('/') && i + 1 < n && d[i + 1] == QLatin1Char('>'))) {
             const qsizetype end = html.indexOf(QLatin1Char('>'), i) + 1;
-            tag += html.mid(attrStart, end - attrStart);
-            if (changed)
-                *out += tag;
-            else
-                *out += html.mid(pos, end - pos);
+            if (!changed && (sharedStyle < 0 || hasClass)) {
+                out->append(QStringView(d + pos, end - pos));
+                return end;
+            }
+            out->append(QStringView(d + pos, nameEnd - pos));
+            for (qsizetype k = 0; k < kept.size(); ++k) {
+                const Segment &sg = kept.at(k);
+                if (k == sharedSegment && !hasClass) {
+                    out->append(QStringView(d + sg.start, sg.nameStart - sg.start));
+                    out->append(QLatin1StringView("class=\""));
+                    out->append(sharedClassName(sharedStyle));
+                    out->append(QLatin1Char('"'));
+                    sharing->used[sharedStyle] = true;
+                } else {
+                    out->append(QStringView(d + sg.start, sg.end - sg.start));
+                }
+            }
+            out->append(QStringView(d + attrStart, end - attrStart));
             return end;
         }
         const qsizetype nameStart = i;
-        while (i < n && !html.at(i).isSpace() && html.at(i) != QLatin1Char('=') && html.at(i) != QLatin1Char('>'))
+        while (i < n && !d[i].isSpace() && d[i] != QLatin1Char('=') && d[i] != QLatin1Char('>'))
             ++i;
-        const QString attr = html.mid(nameStart, i - nameStart).toLower();
+        const QStringView attr(d + nameStart, i - nameStart);
         qsizetype j = i;
-        while (j < n && html.at(j).isSpace())
+        while (j < n && d[j].isSpace())
             ++j;
-        QString value;
-        if (j < n && html.at(j) == QLatin1Char('=')) {
+        QStringView value;
+        bool quoted = false;
+        if (j < n && d[j] == QLatin1Char('=')) {
             ++j;
-            while (j < n && html.at(j).isSpace())
+            while (j < n && d[j].isSpace())
                 ++j;
-            if (j < n && (html.at(j) == QLatin1Char('"') || html.at(j) == QLatin1Char('\''))) {
-                const qsizetype close = html.indexOf(html.at(j), j + 1);
+            if (j < n && (d[j] == QLatin1Char('"') || d[j] == QLatin1Char('\''))) {
+                const qsizetype close = html.indexOf(d[j], j + 1);
                 if (close < 0)
                     return -1;
-                value = html.mid(j + 1, close - j - 1);
+                value = QStringView(d + j + 1, close - j - 1);
+                quoted = true;
                 j = close + 1;
             } else {
                 const qsizetype vStart = j;
-                while (j < n && !html.at(j).isSpace() && html.at(j) != QLatin1Char('>'))
+                while (j < n && !d[j].isSpace() && d[j] != QLatin1Char('>'))
                     ++j;
-                value = html.mid(vStart, j - vStart);
+                value = QStringView(d + vStart, j - vStart);
             }
             i = j;
         }
         if (attr.isEmpty()) {
             ++i; // a stray character: keep it
-            tag += html.mid(attrStart, i - attrStart);
+            kept.append({attrStart, attrStart, qMin(i, n)});
             continue;
         }
-        const bool smallFont = name == QLatin1String("font") && attr == QLatin1String("size")
-            && QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("-1"), QStringLiteral("-2")}.contains(value.trimmed());
-        if (seen.contains(attr) || smallFont) {
+        if (isWord(attr, QLatin1StringView("class")))
+            hasClass = true;
+        const QStringView size = value.trimmed();
+        const bool smallFont = isFont && isWord(attr, QLatin1StringView("size"))
+            && (size == QLatin1StringView("1") || size == QLatin1StringView("2") || size == QLatin1StringView("-1")
+                || size == QLatin1StringView("-2"));
+        bool repeated = false;
+        for (const QStringView &s : seen)
+            repeated = repeated || sameName(s, attr);
+        if (repeated || smallFont) {
             changed = true;
             continue;
         }
-        seen << attr;
-        tag += html.mid(attrStart, i - attrStart);
+        seen.append(attr);
+        if (mayShare && quoted && isWord(attr, QLatin1StringView("style"))) {
+            const qsizetype k = sharing->styles->indexOf(value);
+            if (k >= 0) {
+                sharedStyle = k;
+                sharedSegment = kept.size();
+            }
+        }
+        kept.append({attrStart, nameStart, i});
     }
     return -1;
 }
 
-} // namespace
+// The text control's view of which tags a page may hold: a paragraph, a
+// style sheet of its own (<style> or <link>). It reads a tag name after '<'
+// and blanks, a quote even, decoding entities; a name it could read as one of
+// those counts as one.
+struct PageTags {
+    bool paragraph = false;
+    bool styleSheet = false;
+};
 
-QString HtmlView::prepareForView(const QString &html)
+PageTags pageTags(const QString &html)
+{
+    PageTags tags;
+    const qsizetype n = html.size();
+    const QChar *d = html.constData();
+    for (qsizetype lt = html.indexOf(QLatin1Char('<')); lt >= 0; lt = html.indexOf(QLatin1Char('<'), lt + 1)) {
+        qsizetype i = lt + 1;
+        while (i < n && d[i].isSpace() && d[i] != QChar::ParagraphSeparator)
+            ++i;
+        if (i < n && (d[i] == QLatin1Char('"') || d[i] == QLatin1Char('\'')))
+            ++i;
+        QString word;
+        bool entity = false;
+        while (i < n && word.size() < 6 && !d[i].isSpace() && d[i] != QLatin1Char('>') && d[i] != QLatin1Char('<')
+               && d[i] != QLatin1Char('=') && d[i] != QLatin1Char('/') && d[i] != QLatin1Char('"')
+               && d[i] != QLatin1Char('\'')) {
+            entity = entity || d[i] == QLatin1Char('&');
+            char16_t c = d[i].unicode();
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+            else if (c == 0x212A) // the Kelvin sign lower-cases to 'k'
+                c = 'k';
+            word += QChar(c);
+            ++i;
+        }
+        if (entity) {
+            tags.paragraph = tags.styleSheet = true;
+            break;
+        }
+        tags.paragraph = tags.paragraph || word == QLatin1String("p");
+        tags.styleSheet = tags.styleSheet || word == QLatin1String("style") || word == QLatin1String("link");
+        if (tags.paragraph && tags.styleSheet)
+            break;
+    }
+    return tags;
+}
+
+// The page as the view should lay it out (see HtmlView::prepareForView),
+// with the shared styles given as classes when sharing is given.
+QString prepare(const QString &html, StyleSharing *sharing)
 {
     // Line breaks next to a paragraph's start or end, or ending a cell, only
     // add empty lines.
@@ -163,20 +319,21 @@ QString HtmlView::prepareForView(const QString &html)
         QRegularExpression::CaseInsensitiveOption);
     QString out;
     out.reserve(html.size());
+    const QChar *d = html.constData();
     const qsizetype n = html.size();
     qsizetype i = 0;
     while (i < n) {
         const qsizetype lt = html.indexOf(QLatin1Char('<'), i);
         if (lt < 0 || lt + 1 >= n) {
-            out += QStringView(html).mid(i);
+            out += QStringView(d + i, n - i);
             break;
         }
-        out += QStringView(html).mid(i, lt - i);
-        const QChar next = html.at(lt + 1);
-        if (QStringView(html).mid(lt, 4) == QLatin1String("<!--")) {
+        out += QStringView(d + i, lt - i);
+        const QChar next = d[lt + 1];
+        if (QStringView(d + lt, qMin<qsizetype>(4, n - lt)) == QLatin1StringView("<!--")) {
             const qsizetype close = html.indexOf(QLatin1String("-->"), lt + 4);
             const qsizetype until = close < 0 ? n : close + 3;
-            out += QStringView(html).mid(lt, until - lt);
+            out += QStringView(d + lt, until - lt);
             i = until;
             continue;
         }
@@ -186,18 +343,19 @@ QString HtmlView::prepareForView(const QString &html)
             i = lt + 1;
             continue;
         }
-        const qsizetype tagEnd = rewriteStartTag(html, lt, &out);
+        const qsizetype tagEnd = rewriteStartTag(html, lt, &out, sharing);
         if (tagEnd < 0) {
-            out += QStringView(html).mid(lt);
+            out += QStringView(d + lt, n - lt);
             break;
         }
         // A script's or style's text is not markup.
-        const QString name = html.mid(lt + 1, 6).toLower();
-        if (name.startsWith(QLatin1String("script")) || name.startsWith(QLatin1String("style"))) {
-            const QString closing = name.startsWith(QLatin1String("script")) ? QStringLiteral("</script") : QStringLiteral("</style");
+        const QStringView name(d + lt + 1, qMin<qsizetype>(6, n - lt - 1));
+        const bool script = isWord(name.left(6), QLatin1StringView("script"));
+        if (script || isWord(name.left(5), QLatin1StringView("style"))) {
+            const QString closing = script ? QStringLiteral("</script") : QStringLiteral("</style");
             const qsizetype close = html.indexOf(closing, tagEnd, Qt::CaseInsensitive);
             const qsizetype until = close < 0 ? n : close;
-            out += QStringView(html).mid(tagEnd, until - tagEnd);
+            out += QStringView(d + tagEnd, until - tagEnd);
             i = until;
             continue;
         }
@@ -206,6 +364,31 @@ QString HtmlView::prepareForView(const QString &html)
     if (out.contains(QLatin1String("<br"), Qt::CaseInsensitive))
         out.replace(breaksAtParagraphEdges, QString());
     return out;
+}
+
+} // namespace
+
+QString HtmlView::prepareForView(const QString &html) { return prepare(html, nullptr); }
+
+void HtmlView::showHtml(const QString &html)
+{
+    // The style sheet holds only rules the page can use: a page without
+    // paragraphs does without their rule, which the text control would
+    // otherwise try on every element, and shared styles need a page without
+    // a style sheet of its own, which could outrank their classes.
+    const PageTags tags = pageTags(html);
+    StyleSharing sharing;
+    sharing.styles = &m_sharedStyles;
+    sharing.used.fill(false, m_sharedStyles.size());
+    const bool share = !m_sharedStyles.isEmpty() && !tags.styleSheet;
+    const QString prepared = prepare(html, share ? &sharing : nullptr);
+    QString sheet = tags.paragraph ? kParagraphRule : QString();
+    for (qsizetype k = 0; k < m_sharedStyles.size(); ++k)
+        if (sharing.used.at(k))
+            sheet += QLatin1Char('.') + sharedClassName(k) + QStringLiteral(" { ") + m_sharedStyles.at(k)
+                + QStringLiteral(" }\n");
+    document()->setDefaultStyleSheet(sheet);
+    setHtml(prepared);
 }
 
 void HtmlView::clearBody() { setHtml(QString()); }

@@ -13,6 +13,16 @@ public:
 
     // Loads a page file (decoded by its declared charset; gb2312 pages as GB18030) or "about:blank".
     bool loadPage(const QString &pathOrAddress);
+    // Shows the page file at path, whose text (as loadPage would read it) is
+    // html, without reading the file again.
+    void showPage(const QString &path, const QString &html);
+    // Inline styles that many cells and rows of the pages repeat. The text
+    // control reads every style attribute on its own; a shared one it reads
+    // once, from the style sheet, as a class of the cells and rows that carry
+    // it. Only styles of properties that no attribute of a cell or row sets
+    // and that children do not inherit (borders, padding, height) may be
+    // shared: the page then lays out exactly as with the inline styles.
+    void setSharedStyles(const QStringList &styles);
     QString currentAddress() const { return m_address; }
     // Replaces the body's content and scrolls to the top-left corner.
     void setBody(const QString &html);
@@ -43,9 +53,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Prepares html for the view, with the style sheet it needs, and shows it.
+    void showHtml(const QString &html);
     void onAnchor(const QUrl &url);
     void openPageWindow(const QString &href);
     QString m_address;
+    QStringList m_sharedStyles;
     // The address of the link being activated, read from the page before the
     // text control turns it into a URL.
     QString m_activeHref;

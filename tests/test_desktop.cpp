@@ -6,8 +6,10 @@
 #include "testenv.h"
 #include "testwindow.h"
 
+#include "browser/pages.h"
 #include "browser/projects.h"
 #include "browser/tablelistpanel.h"
+#include "browser/tablepage.h"
 #include "catalog/Unit_dm.h"
 
 #include "app/uilanguage.h"
@@ -23,6 +25,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QDebug>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -45,6 +49,50 @@ void onNextModal(Fn inspect)
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();
     });
+}
+
+// Everything the text control lays out from: every block with its text and
+// formats, every fragment's format, and every frame and table cell with theirs.
+void dumpFormat(QStringList &out, const char *what, const QTextFormat &format)
+{
+    QString line = QString::fromLatin1(what);
+    QDebug d(&line);
+    const QMap<int, QVariant> props = format.properties();
+    for (auto it = props.cbegin(); it != props.cend(); ++it)
+        d << it.key() << it.value();
+    out << line;
+}
+
+void dumpFrame(QStringList &out, QTextFrame *frame)
+{
+    dumpFormat(out, "frame", frame->frameFormat());
+    if (auto *table = qobject_cast<QTextTable *>(frame)) {
+        out << QStringLiteral("table %1x%2").arg(table->rows()).arg(table->columns());
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                out << QStringLiteral("cell %1,%2 %3 %4x%5").arg(r).arg(c).arg(cell.firstPosition()).arg(cell.rowSpan()).arg(cell.columnSpan());
+                dumpFormat(out, "cell", cell.format());
+            }
+    }
+    for (QTextFrame *child : frame->childFrames())
+        dumpFrame(out, child);
+}
+
+QStringList documentDump(QTextDocument *doc)
+{
+    QStringList out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        out << QStringLiteral("block %1: ").arg(b.position()) + b.text();
+        dumpFormat(out, "block", b.blockFormat());
+        dumpFormat(out, "block char", b.charFormat());
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            out << QStringLiteral("fragment: ") + it.fragment().text();
+            dumpFormat(out, "fragment", it.fragment().charFormat());
+        }
+    }
+    dumpFrame(out, doc->rootFrame());
+    return out;
 }
 
 QStringList buttonTexts(QWidget *w)
@@ -256,6 +304,51 @@ private slots:
         QFETCH(QString, html);
         QFETCH(QString, expected);
         QCOMPARE(HtmlView::prepareForView(html), expected);
+    }
+
+    // A page laid out from the shared grid styles, read once as classes, and
+    // from a style sheet without rules the page cannot use, is the document
+    // the text control makes of the page with every style inline and the
+    // paragraph rule.
+    void sharedStylesLayOutAsInlineStyles_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("shared");
+        TableInfo table{QStringLiteral("LOCAL_1"), QStringLiteral("ORDERS"), QStringLiteral("订单"), QStringLiteral("备注\r\n两行")};
+        QList<ColumnInfo> columns{
+            {"ID", "编号", "number(10)", "10", "0", "", "", "", "1"},
+            {"NAME", "名称", "varchar2(50)", "50", "1", "length(NAME)>0", "第一行\r\n第二行  缩进", "'x'", "0"},
+            {"STATE", "状态 <b>", "char(1)", "1", "1", "", "<font size=2 color=red>红</font><br>", "", "0"},
+        };
+        PageContext ctx;
+        ctx.toolCaptions = QStringList{QStringLiteral("工具一"), QString(), QString(), QString(), QString()};
+        ctx.iconAddress = QString::fromLatin1(kPageIconAddress);
+        const TablePages plain = buildTablePages(table, columns, ctx);
+        QTest::newRow("table page") << plain.page << true;
+        QTest::newRow("full-screen page") << plain.full << true;
+        columns.append({"NOTE", "说明", "varchar2(9)", "9", "1", "", "<p align=left>段落一</p><p>段落二<br></p>", "", "0"});
+        QTest::newRow("table page with paragraphs") << buildTablePages(table, columns, ctx).page << true;
+        QString authored = plain.page;
+        authored.replace(QStringLiteral("<body>"), QStringLiteral("<body><style>td { padding: 6px; border-left: 3px solid red }</style>"));
+        QTest::newRow("page with a style sheet of its own") << authored << false;
+        QTest::newRow("selection grid") << buildSelectionTable({{"A", "一"}, {"B", "二"}}) << true;
+        const QString cell = sharedGridStyles().at(0);
+        QTest::newRow("cell with a class of its own")
+            << QStringLiteral("<table><tr style=\"height:20\"><td class=\"own\" style=\"%1\">a</td><td style=\"%1\" width=\"9%\" align=center>b</td></tr></table>").arg(cell)
+            << true;
+    }
+    void sharedStylesLayOutAsInlineStyles()
+    {
+        QFETCH(QString, html);
+        QFETCH(bool, shared);
+        QTextDocument inlineStyles;
+        inlineStyles.setDefaultStyleSheet(QStringLiteral("p { margin-top: 0px; margin-bottom: 0px; }"));
+        inlineStyles.setHtml(HtmlView::prepareForView(html));
+        HtmlView view;
+        view.setSharedStyles(sharedGridStyles());
+        view.setBody(html);
+        QCOMPARE(view.document()->defaultStyleSheet().contains(QLatin1String(".tbx-s")), shared);
+        QCOMPARE(documentDump(view.document()), documentDump(&inlineStyles));
     }
 
     // A grid whose header cells give a percentage and a pixel width is as

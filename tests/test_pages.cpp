@@ -300,6 +300,37 @@ private slots:
                  gb18030(expectedPage("users_full.txt", m_dir, {{"MEMOWIDTH", "23%"}})));
     }
 
+    // The page to show comes with its text when its file holds just that
+    // text, so that the tab need not read the file back.
+    void writtenTablePageComesWithItsText_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("folderMissing");
+        QTest::addColumn<bool>("comes");
+        QTest::newRow("plain page") << "USERS" << false << true;
+        QTest::newRow("surrogate pair in the name") << QStringLiteral("T😀") << false << false;
+        QTest::newRow("file not written") << "USERS" << true << false;
+    }
+    void writtenTablePageComesWithItsText()
+    {
+        QFETCH(QString, table);
+        QFETCH(bool, folderMissing);
+        QFETCH(bool, comes);
+        if (table != QLatin1String("USERS"))
+            exec(QStringLiteral("INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES ('LOCAL_S',?,'表')"), {table});
+        QTemporaryDir work;
+        const QString folder = folderMissing ? work.path() + QStringLiteral("/missing") : work.path();
+        const QString model = table == QLatin1String("USERS") ? QStringLiteral("LOCAL_1") : QStringLiteral("LOCAL_S");
+        QString text = QStringLiteral("stale");
+        const QString shown = writeTablePages(catalog::CatalogReader(m_db), folder, model, table, context(), &text);
+        if (!comes) {
+            QCOMPARE(text, QString());
+            return;
+        }
+        QVERIFY(text.contains(QStringLiteral("<b>表名:</b>USERS")));
+        QCOMPARE(text, QStringDecoder("GB18030").decode(fileBytes(shown)));
+    }
+
     void writePageFileEncodesAsGb18030()
     {
         QTemporaryDir work;
