@@ -4,7 +4,6 @@
 #include "browser/tablepage.h"
 #include "catalog/catalogreader.h"
 #include "common/PubUtils.h"
-#include "common/gb18030.h"
 #include "common/htmlsanitize.h"
 
 #include <QDir>
@@ -63,21 +62,16 @@ Result<void> exportModelDocument(const catalog::CatalogReader &reader, const QSt
     // The document is written in pieces of about this many characters as it
     // is built, so that the whole of a large model is never held at once.
     constexpr qsizetype kPiece = 256 * 1024;
-    Gb18030Encoder encoder;
-    QByteArray bytes;
+    PageTextWriter writer(&file);
     QString text, error;
     text.reserve(kPiece + 128 * 1024);
     buildModelDocument(reader, modelId, title, ctx, text, [&](QString &piece, bool last) {
         if (!error.isEmpty() || (piece.size() < kPiece && !last))
             return error.isEmpty();
-        bytes.resize(0);
-        encoder.encode(piece, bytes);
-        piece.resize(0);
-        if (file.write(bytes) != bytes.size()) {
+        if (!writer.write(piece))
             error = file.errorString();
-            return false;
-        }
-        return true;
+        piece.resize(0);
+        return error.isEmpty();
     });
     if (!error.isEmpty()) {
         file.cancelWriting();

@@ -1,7 +1,6 @@
 #include "browser/pages.h"
 
 #include "app/Unit_app.h"
-#include "common/gb18030.h"
 #include "common/htmlsanitize.h"
 
 #include <QFileInfo>
@@ -35,19 +34,33 @@ QString advertFrame(const RADDtl &advert, bool heightInPercent)
         + QStringLiteral("\" name=\"I1\"></iframe></div>");
 }
 
-QByteArray encodePage(const QString &text)
+bool PageTextWriter::write(QStringView text)
 {
-    return Gb18030Encoder().encode(text);
+    constexpr qsizetype kSlice = 64 * 1024;
+    for (qsizetype from = 0; from < text.size(); from += kSlice) {
+        m_bytes.resize(0);
+        m_encoder.encode(text.mid(from, qMin(kSlice, text.size() - from)), m_bytes);
+        if (m_device->write(m_bytes) != m_bytes.size())
+            return false;
+    }
+    return true;
 }
 
-bool writePageFile(const QString &path, const QString &text)
+bool writePageFile(const QString &path, const QString &text) { return writePageFile(path, {QStringView(text)}); }
+
+bool writePageFile(const QString &path, std::initializer_list<QStringView> pieces)
 {
-    const QByteArray bytes = encodePage(text);
     // The page is written whole into a new file of a unique name beside it, then
     // renamed to the page's name. The rename replaces whatever has that name,
     // a link included, and never writes through a link to another file.
     QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.page-XXXXXX"));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+    if (!file.open())
+        return false;
+    PageTextWriter writer(&file);
+    for (const QStringView piece : pieces)
+        if (!writer.write(piece))
+            return false;
+    if (!file.flush())
         return false;
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return false;

@@ -3,9 +3,12 @@
 // bordered grid, the advert frames at the foot of a page, and writing a page
 // file in the pages' code page.
 #include "app/config.h"
+#include "common/gb18030.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 
 // What a page needs beyond the catalog: the search text to highlight, the
@@ -33,7 +36,22 @@ QStringList sharedGridStyles();
 // The advert frame of a page; empty when no advert address is configured.
 // heightInPercent writes a percent sign after the height (full-screen pages).
 QString advertFrame(const RADDtl &advert, bool heightInPercent = false);
-// A page's text in the code page the pages declare (gb2312, written as GB18030).
-QByteArray encodePage(const QString &text);
-// Writes the page file whole; false when it could not be written (the old file stays).
+// Writes the page file whole in the code page the pages declare (gb2312,
+// written as GB18030); false when it could not be written (the old file stays).
 bool writePageFile(const QString &path, const QString &text);
+// The same for a page given in pieces, written one after the other.
+bool writePageFile(const QString &path, std::initializer_list<QStringView> pieces);
+
+// Writes page text into a device in the pages' code page as it comes, a
+// slice at a time, so that a page is never held whole as bytes.
+class PageTextWriter {
+public:
+    explicit PageTextWriter(QIODevice *device) : m_device(device) {}
+    // False when the device did not take every byte.
+    bool write(QStringView text);
+
+private:
+    QIODevice *m_device;
+    Gb18030Encoder m_encoder;
+    QByteArray m_bytes;
+};

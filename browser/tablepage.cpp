@@ -272,6 +272,15 @@ void appendEscapedHighlighted(QString &s, const QString &text, const QString &hl
         s += conver2SearchHtml(escapeHtml(text), hl);
 }
 
+// A column's memo in its cell: its lines with their tags kept, through the
+// sanitizer. A memo without '<' has no tag of its own, and the sanitizer
+// would give its lines back as they are.
+QString memoHtml(const QString &memo)
+{
+    const QString html = textToHtmlKeepTags(memo);
+    return memo.contains(QLatin1Char('<')) ? sanitizeHtml(html) : html;
+}
+
 // The rows of a table's grid, one per column.
 void appendColumnRows(QString &s, const QList<ColumnInfo> &columns, const QString &hl)
 {
@@ -302,10 +311,39 @@ void appendColumnRows(QString &s, const QList<ColumnInfo> &columns, const QStrin
         appendEscapedHtml(s, f.defaultValue);
         s += p.cellClose;
         s += p.memoCellOpen;
-        appendHighlighted(s, f.memo.isEmpty() ? p.emptyMemo : sanitizeHtml(textToHtmlKeepTags(f.memo)), hl);
+        appendHighlighted(s, f.memo.isEmpty() ? p.emptyMemo : memoHtml(f.memo), hl);
         s += p.cellClose;
         s += p.rowClose;
     }
+}
+
+// The fixed pieces of a section's grid: its opening up to the title's text,
+// the rest of the title row, and the header row of each variant.
+struct SectionPieces {
+    QString gridTitleOpen, gridTitleClose, pageHeaderRow, documentHeaderRow;
+};
+
+const SectionPieces &sectionPieces()
+{
+    static const SectionPieces p = [] {
+        SectionPieces r;
+        r.gridTitleOpen = gridOpen() + QStringLiteral("<tr bgcolor=\"#C0C0C0\" style=\"") + rowStyle + QStringLiteral("\">") + CR
+            + QStringLiteral("  <td style=\"") + cellStyle + QStringLiteral("\" colspan=\"9\"><b>");
+        r.gridTitleClose = QStringLiteral(")</b></td>") + CR + QStringLiteral("</tr>") + CR;
+        auto headerRow = [](const char *memoOpening) {
+            return QStringLiteral("<tr style=\"") + rowStyle + QStringLiteral("\">") + CR
+                + headerCell("  <td width=\"8%\" align=\"center\" style=\"", "是否主键")
+                + headerCell("  <td width=\"16%\" style=\"", "字段名") + headerCell("  <td width=\"18%\" style=\"", "字段描述")
+                + headerCell("  <td width=\"12%\" style=\"", "数据类型") + headerCell("  <td width=\"4%\" style=\"", "长度")
+                + headerCell("  <td width=\"5%\" align=\"center\" style=\"", "可空")
+                + headerCell("  <td width=\"8%\" style=\"", "约束") + headerCell("  <td width=\"6%\" style=\"", "缺省值")
+                + headerCell(memoOpening, "备注") + QStringLiteral("</tr>") + CR;
+        };
+        r.pageHeaderRow = headerRow("  <td width=\"17%\" style=\"");
+        r.documentHeaderRow = headerRow("  <td width=\"23%\" style=\"");
+        return r;
+    }();
+    return p;
 }
 
 // A section up to its column rows: the toolbar (page variant), the heading
@@ -329,25 +367,13 @@ void appendSectionHead(QString &s, const TableInfo &table, int columnCount, Sect
     }
     s += QStringLiteral("</font>") + anchor + CR;
 
-    s += gridOpen();
-    s += QStringLiteral("<tr bgcolor=\"#C0C0C0\" style=\"") + rowStyle + QStringLiteral("\">") + CR
-        + QStringLiteral("  <td style=\"") + cellStyle + QStringLiteral("\" colspan=\"9\"><b>");
+    const SectionPieces &p = sectionPieces();
+    s += p.gridTitleOpen;
     appendEscapedHtml(s, t);
     s += QLatin1Char('(');
     appendEscapedHtml(s, desc);
-    s += QStringLiteral(")</b></td>") + CR + QStringLiteral("</tr>") + CR;
-
-    s += QStringLiteral("<tr style=\"") + rowStyle + QStringLiteral("\">") + CR;
-    s += headerCell("  <td width=\"8%\" align=\"center\" style=\"", "是否主键");
-    s += headerCell("  <td width=\"16%\" style=\"", "字段名");
-    s += headerCell("  <td width=\"18%\" style=\"", "字段描述");
-    s += headerCell("  <td width=\"12%\" style=\"", "数据类型");
-    s += headerCell("  <td width=\"4%\" style=\"", "长度");
-    s += headerCell("  <td width=\"5%\" align=\"center\" style=\"", "可空");
-    s += headerCell("  <td width=\"8%\" style=\"", "约束");
-    s += headerCell("  <td width=\"6%\" style=\"", "缺省值");
-    s += headerCell(variant == SectionVariant::Page ? "  <td width=\"17%\" style=\"" : "  <td width=\"23%\" style=\"", "备注");
-    s += QStringLiteral("</tr>") + CR;
+    s += p.gridTitleClose;
+    s += variant == SectionVariant::Page ? p.pageHeaderRow : p.documentHeaderRow;
 }
 
 // Room for a section of that many columns, so that it is built without copies.
@@ -372,26 +398,48 @@ QString buildTableSection(const TableInfo &table, const QList<ColumnInfo> &colum
     return s;
 }
 
-TablePages buildTablePages(const TableInfo &table, const QList<ColumnInfo> &columns, const PageContext &ctx)
+namespace {
+
+// A table's two pages, which differ before and after their column rows only:
+// the page whole, and the full-screen page as its own head and tail around
+// the page's rows.
+struct TablePageParts {
+    QString page;
+    qsizetype rowsStart = 0, rowsEnd = 0;
+    QString fullHead, fullTail;
+
+    QStringView rows() const { return QStringView(page).mid(rowsStart, rowsEnd - rowsStart); }
+};
+
+TablePageParts buildTablePageParts(const TableInfo &table, const QList<ColumnInfo> &columns, const PageContext &ctx)
 {
-    // The two variants differ before their column rows only: the rows are made once.
-    QString rows;
-    rows.reserve(sectionSizeHint(columns.size()));
-    appendColumnRows(rows, columns, ctx.highlight);
     const QString head = pageHead(table.name);
     const QString tail = QStringLiteral("</body></html>");
-    auto page = [&](SectionVariant variant, const QString &advert) {
-        QString s;
-        s.reserve(head.size() + rows.size() + advert.size() + 6000);
-        s += head;
-        appendSectionHead(s, table, int(columns.size()), variant, ctx);
-        s += rows;
-        s += QStringLiteral("</table>");
-        s += advert;
-        s += tail;
-        return s;
-    };
-    return {page(SectionVariant::Page, advertFrame(ctx.advertPdm)), page(SectionVariant::Document, advertFrame(ctx.advertFull, true))};
+    TablePageParts p;
+    p.page.reserve(head.size() + sectionSizeHint(columns.size()));
+    p.page += head;
+    appendSectionHead(p.page, table, int(columns.size()), SectionVariant::Page, ctx);
+    p.rowsStart = p.page.size();
+    appendColumnRows(p.page, columns, ctx.highlight);
+    p.rowsEnd = p.page.size();
+    p.page += QStringLiteral("</table>") + advertFrame(ctx.advertPdm) + tail;
+    p.fullHead = head;
+    appendSectionHead(p.fullHead, table, int(columns.size()), SectionVariant::Document, ctx);
+    p.fullTail = QStringLiteral("</table>") + advertFrame(ctx.advertFull, true) + tail;
+    return p;
+}
+
+} // namespace
+
+TablePages buildTablePages(const TableInfo &table, const QList<ColumnInfo> &columns, const PageContext &ctx)
+{
+    TablePageParts parts = buildTablePageParts(table, columns, ctx);
+    QString full;
+    full.reserve(parts.fullHead.size() + parts.rows().size() + parts.fullTail.size());
+    full += parts.fullHead;
+    full += parts.rows();
+    full += parts.fullTail;
+    return {std::move(parts.page), full};
 }
 
 TablePages buildTablePages(const catalog::CatalogReader &reader, const QString &modelId, const QString &tableName,
@@ -403,11 +451,12 @@ TablePages buildTablePages(const catalog::CatalogReader &reader, const QString &
 QString writeTablePages(const catalog::CatalogReader &reader, const QString &workDir, const QString &modelId,
                         const QString &tableName, const PageContext &ctx, QString *shownText)
 {
-    const TablePages p = buildTablePages(reader, modelId, tableName, ctx);
+    const TablePageParts p = buildTablePageParts(reader.tableOrBlank(modelId, tableName),
+                                                 keysFirstColumns(reader, modelId, tableName), ctx);
     const QDir dir(workDir);
     const QString pagePath = dir.filePath(tablePageFileName(modelId, tableName));
     const bool written = writePageFile(pagePath, p.page);
-    writePageFile(dir.filePath(tableFullPageFileName(modelId, tableName)), p.full);
+    writePageFile(dir.filePath(tableFullPageFileName(modelId, tableName)), {p.fullHead, p.rows(), p.fullTail});
     // GB18030 gives back every character but a lone surrogate, which it
     // writes as a replacement byte: a page holding surrogates is read back.
     if (shownText) {

@@ -8,6 +8,65 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cstring>
+
+namespace {
+
+enum class Utf8Kind { Ascii, WellFormed, Other };
+
+// Whether bytes are ASCII, well-formed UTF-8 (shortest forms, no surrogates,
+// nothing beyond U+10FFFF) without U+FFFE and U+FFFF, or anything else.
+Utf8Kind utf8Kind(const char *text, qsizetype size)
+{
+    const auto *s = reinterpret_cast<const uchar *>(text);
+    qsizetype i = 0;
+    while (i + 8 <= size) {
+        quint64 w;
+        std::memcpy(&w, s + i, 8);
+        if (w & 0x8080808080808080ULL)
+            break;
+        i += 8;
+    }
+    while (i < size && s[i] < 0x80)
+        ++i;
+    if (i == size)
+        return Utf8Kind::Ascii;
+    while (i < size) {
+        const uchar b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t c;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            c = b & 0x07;
+        } else {
+            return Utf8Kind::Other;
+        }
+        if (i + extra >= size)
+            return Utf8Kind::Other;
+        for (int k = 1; k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return Utf8Kind::Other;
+            c = (c << 6) | (s[i + k] & 0x3F);
+        }
+        const char32_t least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+            return Utf8Kind::Other;
+        i += 1 + extra;
+    }
+    return Utf8Kind::WellFormed;
+}
+
+} // namespace
 
 NativeStatement::NativeStatement(const QSqlDatabase &db, const char *sql) : m_sql(QString::fromUtf8(sql))
 {
@@ -183,6 +242,19 @@ QString NativeStatement::text(int column) const
         return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
     }
     default: {
+        // Text is kept as UTF-8: decoded here when SQLite would decode it
+        // alike (ASCII, and well-formed UTF-8 without U+FFFE and U+FFFF, which
+        // SQLite turns into U+FFFD), else SQLite's own reading is used.
+        const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        const qsizetype bytes = sqlite3_column_bytes(m_stmt, column);
+        switch (utf8Kind(utf8, bytes)) {
+        case Utf8Kind::Ascii:
+            return QString::fromLatin1(utf8, bytes);
+        case Utf8Kind::WellFormed:
+            return QString::fromUtf8(utf8, bytes);
+        case Utf8Kind::Other:
+            break;
+        }
         const auto *data = static_cast<const QChar *>(sqlite3_column_text16(m_stmt, column));
         return QString(data, sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar)));
     }

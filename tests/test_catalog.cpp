@@ -333,13 +333,16 @@ private slots:
                                   QByteArray("\xe8\xa1\xa8\xff"), QByteArray()};
         for (int i = 0; i < values.size(); ++i)
             QVERIFY(testenv::execSql(db, "INSERT INTO T VALUES (?, ?)", {i, values.at(i)}));
+        // Text that is not well-formed UTF-8, and the characters SQLite reads as U+FFFD.
+        for (const char *bytes : {"E8A1A8FF80", "C0AF41", "EDA080", "EFBFBF", "EFBFBE", "F4908080", "E8A1", "41E8"})
+            QVERIFY(testenv::execSql(db, QStringLiteral("INSERT INTO T VALUES (100, CAST(X'%1' AS TEXT))").arg(QLatin1String(bytes))));
         QSqlQuery q(db);
-        QVERIFY(q.exec("SELECT V, K FROM T ORDER BY K"));
+        QVERIFY(q.exec("SELECT V, K FROM T ORDER BY K, rowid"));
         QStringList viaQt;
         while (q.next())
             viaQt << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
 
-        NativeStatement st(db, "SELECT v, k FROM T WHERE K >= ? ORDER BY K");
+        NativeStatement st(db, "SELECT v, k FROM T WHERE K >= ? ORDER BY K, rowid");
         QCOMPARE(st.columnIndex("V"), 0);
         QCOMPARE(st.columnIndex("missing"), -1);
         for (int round = 0; round < 2; ++round) {

@@ -13,6 +13,8 @@
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogreader.h"
+#include "common/PubUtils.h"
+#include "common/htmlsanitize.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,6 +331,27 @@ private slots:
         }
         QVERIFY(text.contains(QStringLiteral("<b>表名:</b>USERS")));
         QCOMPARE(text, QStringDecoder("GB18030").decode(fileBytes(shown)));
+    }
+
+    // A memo's cell skips the sanitizer when the memo has no '<': its lines
+    // then hold no markup the sanitizer would change.
+    void memoWithoutTagsIsLeftAsTheSanitizerLeavesIt_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::newRow("ampersands and entities") << "a & b &amp; &#x41; &nbsp;";
+        QTest::newRow("greater-than and quotes") << "x > y \"q\" 'a'";
+        QTest::newRow("blanks and tabs") << "  indented\tand  spaced ";
+        QTest::newRow("line breaks") << "第一行\r\n第二行\n第三行\r";
+        QTest::newRow("control characters") << QStringLiteral("a") + QChar(1) + QChar(0x7F) + QStringLiteral("b");
+    }
+    void memoWithoutTagsIsLeftAsTheSanitizerLeavesIt()
+    {
+        QFETCH(QString, memo);
+        const QString lines = textToHtmlKeepTags(memo);
+        QCOMPARE(sanitizeHtml(lines), lines);
+        QVERIFY(buildTableSection(TableInfo{"M", "T", {}, {}}, {{"C", {}, {}, {}, {}, {}, memo, {}, {}}},
+                                  SectionVariant::Document, PageContext())
+                    .contains(lines));
     }
 
     void writePageFileEncodesAsGb18030()
