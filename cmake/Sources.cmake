@@ -19,6 +19,7 @@ set(CORE_SOURCES
   common/netfetch.cpp
   common/xdgapps.cpp
   catalog/catalogstore.cpp
+  catalog/searchindex.cpp
   catalog/searchstore.cpp
   catalog/modelsession.cpp
   app/config.cpp
