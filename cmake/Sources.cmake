@@ -95,6 +95,7 @@ set(UI_SOURCES
   livedb/datasourcepanel.cpp
   livedb/Unit_TableList.cpp
   browser/searchbar.cpp
+  browser/searchindexbuild.cpp
   browser/pagetabs.cpp
   scripts/Unit_CreatTable.cpp
   scripts/Unit_SQLORACLE.cpp
