@@ -13,15 +13,6 @@ namespace catalog {
 
 namespace {
 
-bool objectExists(const QSqlDatabase &db, const char *type, const char *name)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type=? AND name=?"));
-    q.addBindValue(QString::fromLatin1(type));
-    q.addBindValue(QString::fromLatin1(name));
-    return q.exec() && q.next();
-}
-
 Result<void> execScript(const QSqlDatabase &db, const std::string &script)
 {
     // Statements one by one: Qt's driver runs one statement per exec.
@@ -42,13 +33,15 @@ std::string tablesEntry(const char *alias) { return searchddl::entryText(alias, 
 
 bool hasSearchIndex(const QSqlDatabase &db)
 {
+    QStringList names;
     for (const char *t : searchddl::kTables)
-        if (!objectExists(db, "table", t))
-            return false;
+        names << QLatin1Char('\'') + QLatin1String(t) + QLatin1Char('\'');
     for (const char *t : searchddl::kTriggers)
-        if (!objectExists(db, "trigger", t))
-            return false;
-    return true;
+        names << QLatin1Char('\'') + QLatin1String(t) + QLatin1Char('\'');
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','trigger') AND name IN (")
+                  + names.join(QLatin1Char(',')) + QLatin1Char(')'))
+        && q.next() && q.value(0).toInt() == int(names.size());
 }
 
 Result<void> createSearchIndex(const QSqlDatabase &db)
@@ -165,25 +158,18 @@ QStringList unindexedModels(const QSqlDatabase &db)
     QStringList models;
     if (!hasSearchIndex(db))
         return models;
-    // The distinct models of each table through its key index, one step each.
-    for (const char *sql : {"SELECT min(PDM_ID) FROM TABLE_FIELDS WHERE PDM_ID > ?",
-                            "SELECT min(PDM_ID) FROM TABLE_INFO WHERE PDM_ID > ?"}) {
-        QSqlQuery next(db);
-        next.prepare(QString::fromLatin1(sql));
-        QSqlQuery listed(db);
-        listed.prepare(QStringLiteral("SELECT 1 FROM SEARCH_MODELS WHERE PDM_ID=?"));
-        QString after = QStringLiteral("");
-        for (;;) {
-            next.bindValue(0, after);
-            if (!next.exec() || !next.next() || next.value(0).isNull())
-                break;
-            after = next.value(0).toString();
-            listed.bindValue(0, after);
-            if (listed.exec() && !listed.next() && !models.contains(after))
-                models << after;
-        }
-    }
-    models.sort();
+    // The distinct models of each table, stepping through its key index from
+    // one model to the next; rows without a model are no model's.
+    const QString models_of = QStringLiteral(
+        "SELECT id FROM (WITH RECURSIVE m(id) AS (SELECT min(PDM_ID) FROM %1 UNION ALL "
+        "SELECT (SELECT min(PDM_ID) FROM %1 WHERE PDM_ID > m.id) FROM m WHERE m.id IS NOT NULL) SELECT id FROM m) "
+        "WHERE id IS NOT NULL AND id NOT IN (SELECT PDM_ID FROM SEARCH_MODELS)");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec(models_of.arg(QStringLiteral("TABLE_FIELDS")) + QStringLiteral(" UNION ")
+               + models_of.arg(QStringLiteral("TABLE_INFO")) + QStringLiteral(" ORDER BY 1")))
+        while (q.next())
+            models << q.value(0).toString();
     return models;
 }
 

@@ -358,8 +358,11 @@ Result<QList<SearchRow>> indexedSearch(const QSqlDatabase &db, sqlite3 *conn, co
         return "SELECT " + t + "rowid, " + t + "TABLE_NAME, " + t + "TABLE_DESC, " + t + "PDM_ID, " + t + "TABLE_MEMO FROM " + from
             + tableJoin + " WHERE " + which + " AND " + texts + scopeClause;
     };
-    auto partBinds = [&](const QByteArray &value) {
-        QList<QByteArray> binds{value, pattern, pattern, pattern};
+    auto partBinds = [&](const QByteArray &value) { // value: the bound value of `which`, if it has one
+        QList<QByteArray> binds;
+        if (!value.isNull())
+            binds << value;
+        binds << pattern << pattern << pattern;
         if (scope.kind != SearchScope::All)
             binds << scopeId;
         return binds;
@@ -373,6 +376,10 @@ Result<QList<SearchRow>> indexedSearch(const QSqlDatabase &db, sqlite3 *conn, co
     if (!unindexed.isEmpty() && failure.isEmpty())
         readTables(conn, part(rowTable, "R.PDM_ID IN (SELECT value FROM json_each(?))"), partBinds(unindexedList), &tables,
                    &failure);
+    // Table rows without a model are in no model's entries; a table search
+    // finds them by a scan through the key index, as the plain search does.
+    if (!columns && scope.kind == SearchScope::All && failure.isEmpty())
+        readTables(conn, part(rowTable, "R.PDM_ID IS NULL"), partBinds(QByteArray()), &tables, &failure);
     if (!failure.isEmpty())
         return ResultError(failure);
     // By table name in list order, a table without a name first (as ORDER BY
@@ -384,28 +391,20 @@ Result<QList<SearchRow>> indexedSearch(const QSqlDatabase &db, sqlite3 *conn, co
         return c != 0 ? c < 0 : a.rowid < b.rowid;
     });
 
-    // Each model's file and project name, once.
+    // Each model's file and project name, read once.
     QHash<QByteArray, QPair<QString, QString>> models;
     {
         sqlite3_stmt *st = nullptr;
-        const char *sql = "SELECT M.PDM_FILE, P.PROJECT_NAME FROM PDM_INFO M LEFT JOIN PROJECT_INFO P ON P.PROJECT_ID=M.PROJECT_ID"
-                          " WHERE M.PDM_ID=?";
+        const char *sql = "SELECT M.PDM_ID, M.PDM_FILE, P.PROJECT_NAME FROM PDM_INFO M LEFT JOIN PROJECT_INFO P ON P.PROJECT_ID=M.PROJECT_ID";
         if (sqlite3_prepare_v2(conn, sql, -1, &st, nullptr) != SQLITE_OK)
             return ResultError(QString::fromUtf8(sqlite3_errmsg(conn)));
         const auto text = [st](int i) {
             const char *v = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
             return v ? QString::fromUtf8(v, sqlite3_column_bytes(st, i)) : QString();
         };
-        for (const FoundTable &f : tables) {
-            if (f.model.isNull() || models.contains(f.model))
-                continue;
-            sqlite3_bind_text(st, 1, f.model.constData(), int(f.model.size()), SQLITE_STATIC);
-            QPair<QString, QString> names;
-            if (sqlite3_step(st) == SQLITE_ROW)
-                names = {text(0), text(1)};
-            sqlite3_reset(st);
-            models.insert(f.model, names);
-        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            models.insert(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0)),
+                          {text(1), text(2)});
         sqlite3_finalize(st);
     }
 

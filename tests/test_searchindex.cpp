@@ -216,16 +216,23 @@ private slots:
                                  {m_models.at(2)}));
         QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES (?, 'QQQ_ADDED_TABLE', '新加的表')",
                                  {m_models.at(3)}));
-        QCOMPARE(catalog::unindexedModels(db), (QStringList{model, m_models.at(2), m_models.at(3)}));
-        const QStringList newTerms{"QQQ_ADDED", "新加的", "改过的说明"};
+        // Table rows of no model, or of a model with an empty id.
+        QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES (NULL, 'QQQ_ADDED_ORPHAN', NULL), "
+                                     "('', 'QQQ_ADDED_EMPTY_ID', NULL)"));
+        QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_FIELDS (PDM_ID,TABLE_NAME,FIELD_NAME) VALUES ('', 'QQQ_ADDED_EMPTY_ID', 'QQQ_COL')"));
+        QStringList waiting{model, m_models.at(2), m_models.at(3), QString("")};
+        waiting.sort();
+        QCOMPARE(catalog::unindexedModels(db), waiting);
+        const QStringList newTerms{"QQQ_ADDED", "新加的", "改过的说明", "QQQ_COL"};
         d = disagreement(db, newTerms);
         QVERIFY2(d.isEmpty(), qPrintable("while models wait for their entries: " + d));
         QVERIFY(!runSearch(db, "qqq_added_col", true, {}).value_or({}).isEmpty());
         QVERIFY(!runSearch(db, "改过的说明", true, {}).value_or({}).isEmpty());
+        QCOMPARE(keys(runSearch(db, "qqq_added_o", false, {}).value_or({})), QStringList{"QQQ_ADDED_ORPHAN@"});
 
         QList<QPair<int, int>> steps;
         QVERIFY(catalog::buildSearchIndex(db, [&](int done, int total) { steps.append({done, total}); }));
-        QCOMPARE(steps.last(), qMakePair(3, 3));
+        QCOMPARE(steps.last(), qMakePair(4, 4));
         QCOMPARE(catalog::unindexedModels(db), QStringList());
         d = disagreement(db, newTerms);
         QVERIFY2(d.isEmpty(), qPrintable("after indexing them: " + d));
@@ -252,7 +259,7 @@ private slots:
         QVERIFY(upgradeSchema(db).complete);
         QVERIFY(catalog::hasSearchIndex(db));
         QSqlQuery withRows(db);
-        QVERIFY(withRows.exec("SELECT count(*) FROM (SELECT PDM_ID FROM TABLE_INFO UNION SELECT PDM_ID FROM TABLE_FIELDS)"));
+        QVERIFY(withRows.exec("SELECT count(*) FROM (SELECT PDM_ID FROM TABLE_INFO UNION SELECT PDM_ID FROM TABLE_FIELDS) WHERE PDM_ID IS NOT NULL"));
         QVERIFY(withRows.next());
         const int models = withRows.value(0).toInt();
         QVERIFY(models > 10);
@@ -281,7 +288,8 @@ private slots:
         // never known to match: after deleting a whole indexed project none are left.
         QVERIFY(q.exec("SELECT count(*) FROM SEARCH_FIELDS WHERE SEARCH_FIELDS MATCH '\"use\"'") && q.next());
         const int left = q.value(0).toInt();
-        QVERIFY(q.exec("SELECT count(*) FROM TABLE_FIELDS") && q.next());
+        QVERIFY(q.exec("SELECT count(*) FROM TABLE_FIELDS WHERE FIELD_NAME LIKE '%use%' OR FILED_DESC LIKE '%use%' OR FILED_MEMO LIKE '%use%'"));
+        QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 0);
         QCOMPARE(left, 0);
         m_models.clear();
