@@ -26,10 +26,16 @@
 #include <functional>
 
 namespace {
+// The first call's time, kept for operations whose first call after start counts.
+double g_firstMs = 0;
+
 double medianMs(int runs, const std::function<void()> &fn)
 {
     std::vector<double> t;
+    QElapsedTimer first;
+    first.start();
     fn(); // warm-up
+    g_firstMs = first.nsecsElapsed() / 1e6;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -40,9 +46,10 @@ double medianMs(int runs, const std::function<void()> &fn)
     return t[t.size() / 2];
 }
 
-void row(const char *what, double ms, double bar)
+void row(const char *what, double ms, double bar, const char *note = "")
 {
-    std::printf("%-38s %9.1f ms   bar %6.0f ms   %s\n", what, ms, bar, bar <= 0 ? "" : (ms <= bar ? "PASS" : "FAIL"));
+    const QByteArray label = QByteArray(what) + note;
+    std::printf("%-38s %9.1f ms   bar %6.0f ms   %s\n", label.constData(), ms, bar, bar <= 0 ? "" : (ms <= bar ? "PASS" : "FAIL"));
 }
 } // namespace
 
@@ -51,6 +58,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int runs = 7;
     QString model = QStringLiteral("LOCAL_25"), table = QStringLiteral("T0000_WIDE");
+    bool searchesOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs"))
@@ -59,6 +67,8 @@ int main(int argc, char **argv)
             model = args[i + 1];
         else if (args[i] == QLatin1String("--table"))
             table = args[i + 1];
+        else if (args[i] == QLatin1String("--only") && args[i + 1] == QLatin1String("search"))
+            searchesOnly = true;
     }
     const Result<void> opened = catalog::openCatalog();
     if (!opened) {
@@ -67,8 +77,26 @@ int main(int argc, char **argv)
     }
     startup::ensureWorkFolder();
     QSqlDatabase db = catalog::db();
-    const qint64 columns = catalog::TableRepository(db).allColumnCount();
-    std::printf("catalog: %s, %lld columns, %d runs each, medians\n", qPrintable(apppaths::catalogPath()), columns, runs);
+    std::printf("catalog: %s, %d runs each, medians\n", qPrintable(apppaths::catalogPath()), runs);
+
+    int hits = 0;
+    // A search's first run after start counts as much as the others: each
+    // row gives the first run and the median of the rest.
+    const auto search = [&](const char *what, const QString &term, bool columns) {
+        const double ms = medianMs(runs, [&] { hits = int(runSearch(db, term, columns, {}).value_or({}).size()); });
+        row(what, g_firstMs, 20, " (first)");
+        row(what, ms, 20);
+        std::printf("  (%d tables found)\n", hits);
+    };
+    search("table search", QStringLiteral("客户订单"), false);
+    search("column search, no hit", QStringLiteral("ZZZZ"), true);
+    search("column search, some hits", QStringLiteral("COL_007_AMOUNT"), true);
+    std::printf("catalog columns: %lld\n", catalog::TableRepository(db).allColumnCount());
+    if (searchesOnly) {
+        db = QSqlDatabase();
+        catalog::closeCatalog();
+        return 0;
+    }
 
     Tfrmmain w;
     w.resize(1200, 800);
@@ -83,17 +111,11 @@ int main(int argc, char **argv)
     row("table page shown in its tab", medianMs(runs, [&] {
             tabs->openTableTab(model, table);
             tabs->N25Click();
-        }), 100);
-    int hits = 0;
-    row("table search", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("客户订单"), false, {}).value_or({}).size()); }), 0);
-    std::printf("  (%d tables found)\n", hits);
-    row("column search, no hit", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("ZZZZ"), true, {}).value_or({}).size()); }), 300);
-    row("column search, some hits", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("COL_007_AMOUNT"), true, {}).value_or({}).size()); }), 300);
-    std::printf("  (%d tables found)\n", hits);
+        }), 30);
     QTemporaryDir out;
     row("export of one model (html)", medianMs(runs, [&] {
             (void)exportModelDocument(catalog::CatalogReader(db), model, QStringLiteral("bench"), out.path() + QStringLiteral("/m.html"), ctx);
-        }), 1000);
+        }), 300);
     db = QSqlDatabase();
     catalog::closeCatalog();
     return 0;
