@@ -280,6 +280,7 @@ QList<SearchRow> readRows(QSqlQuery &q)
 struct FoundTable {
     qint64 rowid;
     QByteArray name, desc, model, memo; // null: NULL in the catalog
+    QByteArray key;                     // the name's sort key
 };
 
 // Runs a statement giving found tables (rowid, name, description, model, memo)
@@ -382,12 +383,17 @@ Result<QList<SearchRow>> indexedSearch(const QSqlDatabase &db, sqlite3 *conn, co
         readTables(conn, part(rowTable, "R.PDM_ID IS NULL"), partBinds(QByteArray()), &tables, &failure);
     if (!failure.isEmpty())
         return ResultError(failure);
-    // By table name in list order, a table without a name first (as ORDER BY
-    // puts NULL), tables of the same name in the order they were stored.
+    // By table name in list order (an empty name last), a table without a
+    // name first (as ORDER BY puts NULL), tables of the same name in the order
+    // they were stored. Each name is turned into its sort key once.
+    for (FoundTable &f : tables)
+        f.key = listSortKeyUtf8(f.name);
     std::sort(tables.begin(), tables.end(), [](const FoundTable &a, const FoundTable &b) {
         if (a.name.isNull() != b.name.isNull())
             return a.name.isNull();
-        const int c = a.name.isNull() ? 0 : compareListTextsUtf8(a.name.constData(), a.name.size(), b.name.constData(), b.name.size());
+        if (a.name.isEmpty() != b.name.isEmpty())
+            return b.name.isEmpty();
+        const int c = QByteArrayView(a.key).compare(QByteArrayView(b.key));
         return c != 0 ? c < 0 : a.rowid < b.rowid;
     });
 
