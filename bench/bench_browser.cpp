@@ -4,8 +4,8 @@
 //
 // Usage: TABULORIX_HOME=<program folder with the catalog> QT_QPA_PLATFORM=offscreen \
 //        bench_browser [--runs N] [--model LOCAL_25] [--table T0000_WIDE] [--only TEXT]
-// --only TEXT times just the rows whose name contains TEXT (the counts printed
-// under a skipped row then read 0).
+// --only TEXT times just the rows whose name contains TEXT; --only search
+// leaves the main window out.
 #include "app/Unit_app.h"
 #include "browser/docexport.h"
 #include "browser/pagetabs.h"
@@ -28,37 +28,34 @@
 #include <functional>
 
 namespace {
+// The first call's time, kept for operations whose first call after start counts.
+double g_firstMs = 0;
 // Rows whose name does not contain this text are not timed (--only).
 QString g_only;
 
-// A timing to take: the operation is run only when its row is wanted.
-struct Timing {
-    int runs;
-    std::function<void()> fn;
-};
+bool wanted(const char *what) { return QString::fromUtf8(what).contains(g_only); }
 
-Timing medianMs(int runs, const std::function<void()> &fn) { return {runs, fn}; }
-
-double median(const Timing &timing)
+double medianMs(int runs, const std::function<void()> &fn)
 {
     std::vector<double> t;
-    timing.fn(); // warm-up
-    for (int i = 0; i < timing.runs; ++i) {
+    QElapsedTimer first;
+    first.start();
+    fn(); // warm-up
+    g_firstMs = first.nsecsElapsed() / 1e6;
+    for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        timing.fn();
+        fn();
         t.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
 }
 
-void row(const char *what, const Timing &timing, double bar)
+void row(const char *what, double ms, double bar, const char *note = "")
 {
-    if (!QString::fromUtf8(what).contains(g_only))
-        return;
-    const double ms = median(timing);
-    std::printf("%-38s %9.1f ms   bar %6.0f ms   %s\n", what, ms, bar, bar <= 0 ? "" : (ms <= bar ? "PASS" : "FAIL"));
+    const QByteArray label = QByteArray(what) + note;
+    std::printf("%-38s %9.1f ms   bar %6.0f ms   %s\n", label.constData(), ms, bar, bar <= 0 ? "" : (ms <= bar ? "PASS" : "FAIL"));
 }
 } // namespace
 
@@ -78,6 +75,7 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--only"))
             g_only = args[i + 1];
     }
+    const bool searchesOnly = g_only == QLatin1String("search");
     const Result<void> opened = catalog::openCatalog();
     if (!opened) {
         std::fprintf(stderr, "cannot open the catalog: %s\n", qPrintable(opened.error()));
@@ -85,33 +83,52 @@ int main(int argc, char **argv)
     }
     startup::ensureWorkFolder();
     QSqlDatabase db = catalog::db();
-    const qint64 columns = catalog::TableRepository(db).allColumnCount();
-    std::printf("catalog: %s, %lld columns, %d runs each, medians\n", qPrintable(apppaths::catalogPath()), columns, runs);
+    std::printf("catalog: %s, %d runs each, medians\n", qPrintable(apppaths::catalogPath()), runs);
+
+    int hits = 0;
+    // A search's first run after start counts as much as the others: each
+    // row gives the first run and the median of the rest.
+    const auto search = [&](const char *what, const QString &term, bool columns) {
+        if (!wanted(what))
+            return;
+        const double ms = medianMs(runs, [&] { hits = int(runSearch(db, term, columns, {}).value_or({}).size()); });
+        row(what, g_firstMs, 20, " (first)");
+        row(what, ms, 20);
+        std::printf("  (%d tables found)\n", hits);
+    };
+    search("table search", QStringLiteral("客户订单"), false);
+    search("column search, no hit", QStringLiteral("ZZZZ"), true);
+    search("column search, some hits", QStringLiteral("COL_007_AMOUNT"), true);
+    std::printf("catalog columns: %lld\n", catalog::TableRepository(db).allColumnCount());
+    if (searchesOnly) {
+        db = QSqlDatabase();
+        catalog::closeCatalog();
+        return 0;
+    }
 
     Tfrmmain w;
     w.resize(1200, 800);
     auto *list = w.findChild<TableListPanel *>();
     auto *tabs = w.findChild<PageTabs *>();
-    row("tree rebuild", medianMs(runs, [&] { w.rebuildProjectTree(); }), 0);
-    row("model's table list (fill)", medianMs(runs, [&] { list->fillModelTables(model); }), 100);
-    std::printf("  (%d rows listed)\n", list->RzListView_PdmDtl->topLevelItemCount());
+    const auto timed = [&](const char *what, const std::function<void()> &fn, double bar) {
+        if (wanted(what))
+            row(what, medianMs(runs, fn), bar);
+    };
+    timed("tree rebuild", [&] { w.rebuildProjectTree(); }, 0);
+    timed("model's table list (fill)", [&] { list->fillModelTables(model); }, 100);
+    if (wanted("model's table list (fill)"))
+        std::printf("  (%d rows listed)\n", list->RzListView_PdmDtl->topLevelItemCount());
     PageContext ctx;
     ctx.toolCaptions = QStringList(5);
-    row("table page of the wide table (files)", medianMs(runs, [&] { writeTablePages(catalog::CatalogReader(db), apppaths::workDir(), model, table, ctx); }), 0);
-    row("table page shown in its tab", medianMs(runs, [&] {
+    timed("table page of the wide table (files)", [&] { writeTablePages(catalog::CatalogReader(db), apppaths::workDir(), model, table, ctx); }, 0);
+    timed("table page shown in its tab", [&] {
             tabs->openTableTab(model, table);
             tabs->N25Click();
-        }), 100);
-    int hits = 0;
-    row("table search", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("客户订单"), false, {}).value_or({}).size()); }), 0);
-    std::printf("  (%d tables found)\n", hits);
-    row("column search, no hit", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("ZZZZ"), true, {}).value_or({}).size()); }), 300);
-    row("column search, some hits", medianMs(runs, [&] { hits = int(runSearch(db, QStringLiteral("COL_007_AMOUNT"), true, {}).value_or({}).size()); }), 300);
-    std::printf("  (%d tables found)\n", hits);
+        }, 30);
     QTemporaryDir out;
-    row("export of one model (html)", medianMs(runs, [&] {
+    timed("export of one model (html)", [&] {
             (void)exportModelDocument(catalog::CatalogReader(db), model, QStringLiteral("bench"), out.path() + QStringLiteral("/m.html"), ctx);
-        }), 1000);
+        }, 300);
     db = QSqlDatabase();
     catalog::closeCatalog();
     return 0;

@@ -17,6 +17,7 @@
 #include "livedb/Unit_ViewTableData.h"
 #include "livedb/datasourcepanel.h"
 #include "scripts/Unit_CreatTable.h"
+#include "browser/searchindexbuild.h"
 #include "update/versioncheckdriver.h"
 
 #include <QAction>
@@ -79,6 +80,7 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
     // Confirmed updates hand over to the updater; the program then ends at
     // once, without its closing work (the updater replaces its files).
     m_versionCheck = new VersionCheckDriver(this);
+    m_searchIndexBuild = new SearchIndexBuild([this](const QString &text) { setStatusText(text); }, this);
     connect(m_versionCheck, &VersionCheckDriver::updaterStarted, this, [] { QCoreApplication::exit(0); });
 
     connectPanels();

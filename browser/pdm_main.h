@@ -21,6 +21,7 @@ class QSplitter;
 class QStatusBar;
 class QTimer;
 class VersionCheckDriver;
+class SearchIndexBuild;
 class QToolBar;
 class QToolButton;
 class SearchBar;
@@ -133,6 +134,7 @@ private:
         QStringList sources;
         QList<ProjectNodeData> tree;
         SchemaUpgrade upgrade;
+        bool searchIndexIncomplete = false; // some models wait for their search entries
     };
     static InitialLoad FormInitLoad(JobSession &session);
     bool FormCloseQuery();
@@ -165,6 +167,7 @@ private:
     QLabel *StatusPanel0 = nullptr;
     QTimer *Timer1 = nullptr; // version check a few seconds after start
     VersionCheckDriver *m_versionCheck = nullptr;
+    SearchIndexBuild *m_searchIndexBuild = nullptr;
 
     PageCommandRouter m_pageCommands;
     bool m_activated = false;

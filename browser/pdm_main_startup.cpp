@@ -11,6 +11,8 @@
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogreader.h"
+#include "catalog/searchindex.h"
+#include "browser/searchindexbuild.h"
 #include "common/apppaths.h"
 #include "common/prompter.h"
 #include "import/changecheck.h"
@@ -72,6 +74,8 @@ void Tfrmmain::FormActivate()
         m_projectTree->applyProjectTree(load->tree);
         m_searchBar->focusSearchKey();
         m_projectTree->pop_projectPopup();
+        if (load->searchIndexIncomplete)
+            m_searchIndexBuild->start();
     }
 
     // Model files changed on disk since they were read are offered for re-reading.
@@ -91,6 +95,7 @@ Tfrmmain::InitialLoad Tfrmmain::FormInitLoad(JobSession &session)
     const catalog::CatalogReader reader(session.catalog);
     load.sources = loadDataSourceNames(reader);
     load.tree = loadProjectTree(reader);
+    load.searchIndexIncomplete = !catalog::unindexedModels(session.catalog).isEmpty();
     loadSettings(SettingsSource::LocalFile);
     load.loaded = true;
     return load;
@@ -138,6 +143,7 @@ void Tfrmmain::closeEvent(QCloseEvent *e)
             top->close();
     windowlayout::save(this, {Splitter1, Splitter2}, m_tableList);
     m_dataSources->closeConnection();
+    m_searchIndexBuild->stop();
     FormCloseQuery();
     e->accept();
 }

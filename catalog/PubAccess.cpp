@@ -2,6 +2,7 @@
 
 #include "catalog/catalogstore.h"
 #include "catalog/dialect.h"
+#include "catalog/searchindex.h"
 #include "catalog/transaction.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
@@ -196,7 +197,7 @@ bool upgradeNeeded(const QSqlDatabase &db)
 {
     return !tableExists(db, QStringLiteral("DB_SRC")) || !tableExists(db, QStringLiteral("PDM_PHYSICALDIAGRAMS"))
         || getColumnType(db, QStringLiteral("TABLE_FIELDS"), QStringLiteral("FILED_DESC")) != dialect::TypeLongText
-        || !hasColumn(db, QStringLiteral("TABLE_FIELDS"), QStringLiteral("INT_COUNT"));
+        || !hasColumn(db, QStringLiteral("TABLE_FIELDS"), QStringLiteral("INT_COUNT")) || !catalog::hasSearchIndex(db);
 }
 
 // The steps in their order; the first failing one ends the upgrade.
@@ -226,6 +227,11 @@ bool upgradeSteps(const QSqlDatabase &db, bool *linkTableAdded)
         if (!addColumn(db, QStringLiteral("TABLE_FIELDS"), QStringLiteral("DECIMAL_COUNT"), QStringLiteral("LONG")))
             return false;
     }
+    // Last: the search index stands on the tables as the steps above leave them.
+    // The models already there are indexed later (buildSearchIndex) and
+    // searched by a scan meanwhile.
+    if (!catalog::hasSearchIndex(db) && !catalog::createSearchIndex(db))
+        return false;
     return true;
 }
 

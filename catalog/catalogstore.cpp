@@ -2,6 +2,7 @@
 
 #include "catalog/dialect.h"
 #include "catalog/nativestmt.h"
+#include "catalog/searchindex.h"
 #include "catalog/projectrow.h"
 #include "catalog/transaction.h"
 #include "common/PubUtils.h"
@@ -231,7 +232,20 @@ Result<void> ProjectRepository::remove(const QString &id) const
     // The models go last but one, so that the statements before them still
     // find the project's models.
     const QString models = QStringLiteral(" (select pdm_id from pdm_info where PROJECT_ID=?)");
-    return runInTransaction(m_db,
+    Transaction t(m_db);
+    if (!t.isActive())
+        return ResultError(t.errorText());
+    {
+        // The models' search entries go before their rows.
+        SearchIndexWriter index(m_db);
+        QSqlQuery q(m_db);
+        if (!run(q, QStringLiteral("select pdm_id from pdm_info where PROJECT_ID=?"), {id}))
+            return ResultError(q.lastError().text());
+        while (q.next())
+            if (!index.forgetModel(q.value(0).toString()))
+                return ResultError(index.errorText());
+    }
+    const Result<void> removed = runInTransaction(m_db,
                             {
                                 {QStringLiteral("delete from TABLE_FIELDS WHERE pdm_id in") + models, {id}},
                                 {QStringLiteral("delete from TABLE_INFO WHERE pdm_id in") + models, {id}},
@@ -240,6 +254,11 @@ Result<void> ProjectRepository::remove(const QString &id) const
                                 {QStringLiteral("delete from pdm_info WHERE PROJECT_ID=?"), {id}},
                                 {QStringLiteral("delete from PROJECT_INFO WHERE PROJECT_ID=?"), {id}},
                             });
+    if (!removed)
+        return removed;
+    if (!t.commit())
+        return ResultError(t.errorText());
+    return resultOk();
 }
 
 // ---- models ------------------------------------------------------------------------------
@@ -343,12 +362,12 @@ bool ModelRepository::remove(const QString &modelId) const
     Transaction t(m_db);
     if (!t.isActive())
         return false;
-    bool ok = true;
+    bool ok = SearchIndexWriter(m_db).forgetModel(modelId);
     for (const char *sql : {"DELETE FROM TABLE_INFO WHERE PDM_ID=?", "DELETE FROM TABLE_FIELDS WHERE PDM_ID=?",
                             "DELETE FROM PDM_INFO WHERE PDM_ID=?", "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=?",
                             "DELETE FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID=?"}) {
         NativeStatement s(m_db, sql);
-        if (!s.exec({modelId})) {
+        if (!ok || !s.exec({modelId})) {
             ok = false;
             break; // the rest is skipped; what was deleted stays deleted
         }

@@ -78,6 +78,8 @@ void sqlNow(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_text(ctx, now.constData(), int(now.size()), SQLITE_TRANSIENT);
 }
 
+constexpr qint64 kMapBytes = qint64(1) << 32;
+
 int listNameCollation(void *, int aSize, const void *a, int bSize, const void *b)
 {
     return compareListTextsUtf8(static_cast<const char *>(a), aSize, static_cast<const char *>(b), bSize);
@@ -119,6 +121,10 @@ Result<void> prepareConnection(const QSqlDatabase &db)
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA busy_timeout=") + QString::number(kBusyTimeoutMs)))
         return ResultError(q.lastError().text());
+    // Reads come straight from the mapped file instead of being copied into
+    // the page cache: a search touches thousands of pages once each. SQLite
+    // maps the file anew when another program has changed its size.
+    q.exec(QStringLiteral("PRAGMA mmap_size=") + QString::number(kMapBytes));
     return resultOk();
 }
 

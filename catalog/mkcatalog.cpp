@@ -1,5 +1,7 @@
-// Build tool: makes the empty catalog file from its SQL script.
+// Build tool: makes the empty catalog file from its SQL script and the search index.
 // Usage: mkcatalog SCRIPT.sql OUTPUT
+#include "catalog/searchindexddl.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -29,7 +31,9 @@ int main(int argc, char **argv)
         return 1;
     }
     char *err = nullptr;
-    if (sqlite3_exec(db, ss.str().c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    // The tables, then the search index over them.
+    const std::string script = ss.str() + catalog::searchddl::createSql();
+    if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::fprintf(stderr, "mkcatalog: %s\n", err ? err : "error");
         sqlite3_free(err);
         sqlite3_close(db);

@@ -2,6 +2,7 @@
 
 #include "catalog/catalogstore.h"
 #include "catalog/nativestmt.h"
+#include "catalog/searchindex.h"
 #include "catalog/transaction.h"
 
 #include <QSqlError>
@@ -33,6 +34,7 @@ ModelWriteSession::~ModelWriteSession()
     m_delTable.reset();
     m_insColumn.reset();
     m_delColumn.reset();
+    m_index.reset();
     m_transaction.reset();
 }
 
@@ -63,6 +65,11 @@ bool ModelWriteSession::begin(QString *modelId, const QString &path, QString *pr
         *modelId = *model;
     }
     m_model = *modelId;
+    m_index = std::make_unique<SearchIndexWriter>(m_db);
+    if (!m_index->forgetModel(m_model)) {
+        m_error = m_index->errorText();
+        return false;
+    }
     for (const char *sql : {"DELETE FROM TABLE_INFO WHERE PDM_ID=?", "DELETE FROM TABLE_FIELDS WHERE PDM_ID=?",
                             "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=?", "DELETE FROM PDM_PHYSICALDIAGRAMS WHERE PDM_ID=?"}) {
         NativeStatement del(m_db, sql);
@@ -94,6 +101,10 @@ bool ModelWriteSession::addTable(const PreparedTable &t)
     }
     m_tableRows.append(m_insTable->lastInsertRowId());
     ++m_tableCount;
+    if (!m_index->addTable(m_tableRows.last(), t.code, t.memo, t.name)) {
+        m_error = m_index->errorText();
+        return false;
+    }
     return true;
 }
 
@@ -123,6 +134,11 @@ bool ModelWriteSession::addColumn(const PreparedColumn &c)
     }
     m_columnRows.append(m_insColumn->lastInsertRowId());
     ++m_columnCount;
+    // FIELD_NAME, FILED_DESC, FILED_MEMO
+    if (!m_index->addColumn(m_columnRows.last(), c.texts[1], c.texts[2], c.texts[7])) {
+        m_error = m_index->errorText();
+        return false;
+    }
     return true;
 }
 
@@ -176,6 +192,11 @@ bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QSt
     q.addBindValue(storedText(m_model));
     if (!q.exec()) {
         m_error = q.lastError().text();
+        return false;
+    }
+    // Every row of the model now has its search entry.
+    if (!m_index->markIndexed(m_model)) {
+        m_error = m_index->errorText();
         return false;
     }
     if (!m_transaction->commit()) {

@@ -35,6 +35,7 @@ struct PreparedDiagram {
 class NativeStatement;
 namespace catalog {
 
+class SearchIndexWriter;
 class Transaction;
 
 class ModelWriteSession {
@@ -78,6 +79,7 @@ private:
 
     QSqlDatabase m_db;
     std::unique_ptr<NativeStatement> m_insTable, m_delTable, m_insColumn, m_delColumn;
+    std::unique_ptr<SearchIndexWriter> m_index;
     std::unique_ptr<Transaction> m_transaction;
     QString m_model;
     QList<qint64> m_tableRows, m_columnRows; // by number; -1 once replaced

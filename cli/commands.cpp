@@ -13,6 +13,7 @@
 #include "catalog/catalogreader.h"
 #include "browser/docexport.h"
 #include "browser/search.h"
+#include "catalog/searchindex.h"
 #include "import/changecheck.h"
 #include "import/importmessages.h"
 #include "import/pdmimport.h"
@@ -411,6 +412,13 @@ int cmdSearch(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (!openCatalogForCli(err))
         return 1;
+    // Models written before the catalog had its search index, or by another
+    // program, are indexed on the first search (meanwhile a search scans them).
+    const Result<void> indexed = catalog::buildSearchIndex(catalog::db(), [&err](int done, int total) {
+        err << "indexing the catalog for search: " << done << " of " << total << " models" << Qt::endl;
+    });
+    if (!indexed)
+        err << "tabulorix-cli: the search index could not be built: " << indexed.error() << Qt::endl;
     SearchScope scope;
     if (o.contains("--project"))
         scope = {SearchScope::Project, o.value("--project")};

@@ -20,6 +20,7 @@ set(CORE_SOURCES
   common/netfetch.cpp
   common/xdgapps.cpp
   catalog/catalogstore.cpp
+  catalog/searchindex.cpp
   catalog/searchstore.cpp
   catalog/modelsession.cpp
   app/config.cpp
@@ -95,6 +96,7 @@ set(UI_SOURCES
   livedb/datasourcepanel.cpp
   livedb/Unit_TableList.cpp
   browser/searchbar.cpp
+  browser/searchindexbuild.cpp
   browser/pagetabs.cpp
   scripts/Unit_CreatTable.cpp
   scripts/Unit_SQLORACLE.cpp

@@ -66,3 +66,16 @@ int compareListTextsUtf8(const char *a, qsizetype aSize, const char *b, qsizetyp
     }
     return aSize == bSize ? 0 : (aSize < bSize ? -1 : 1);
 }
+
+QByteArray listSortKey(QStringView text) { return gbKey(text); }
+
+QByteArray listSortKeyUtf8(QByteArrayView text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return gbKey(QString::fromUtf8(text));
+    QByteArray key(text.data(), text.size());
+    for (char &c : key)
+        c = foldAscii(c);
+    return key;
+}

@@ -2,6 +2,7 @@
 
 #include "catalog/catalogstore.h"
 #include "catalog/nativestmt.h"
+#include "catalog/searchindex.h"
 #include "catalog/transaction.h"
 #include "common/PubUtils.h"
 #include "livedb/Unit_DBUtils.h"
@@ -118,6 +119,7 @@ Result<DbImportResult> importFromDatabase(const QSqlDatabase &catalogDb, LiveSes
                               "INSERT INTO TABLE_FIELDS(PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC,DATA_TYPE,DATA_LENGTH,CAN_NULL,"
                               "FIELD_CHECK,FILED_MEMO,F_DEFAULT_VALUE,IS_PKEY,FIELD_ORDER,INT_COUNT,DECIMAL_COUNT) "
                               "VALUES(?,?,?,?,?,?,?,null,null,?,?,?,?,?)");
+    catalog::SearchIndexWriter searchIndex(catalogDb);
     const bool bulk = readsAllColumnsAtOnce(session.dbType());
     QSet<QString> tablesSeen;
     DbImportResult result;
@@ -135,8 +137,11 @@ Result<DbImportResult> importFromDatabase(const QSqlDatabase &catalogDb, LiveSes
         if (tableSeen && !delTable.exec({modelId, storedCode}))
             return failed(delTable.errorText());
         QSet<QString> fieldsSeen;
-        if (!insTable.exec({modelId, storedCode, stored(cut(table.description, kMaxText))}))
+        const QVariant tableDesc = stored(cut(table.description, kMaxText));
+        if (!insTable.exec({modelId, storedCode, tableDesc}))
             return failed(insTable.errorText());
+        if (!searchIndex.addTable(insTable.lastInsertRowId(), storedCode.toString(), QString(), tableDesc.toString()))
+            return failed(searchIndex.errorText());
         ++result.tables;
         for (const DBFieldInfo &c : columns.value(table.name)) {
             const QVariant field = stored(cut(c.name.toUpper(), kMaxText));
@@ -163,9 +168,15 @@ Result<DbImportResult> importFromDatabase(const QSqlDatabase &catalogDb, LiveSes
             insColumn.bindInt(12, c.scale);
             if (!insColumn.step())
                 return failed(insColumn.errorText());
+            if (!searchIndex.addColumn(insColumn.lastInsertRowId(), texts[2], texts[3], QString()))
+                return failed(searchIndex.errorText());
             ++result.columns;
         }
     }
+    // A row replaced above left an entry that no longer matches it; that only
+    // costs a search time, never a result.
+    if (!searchIndex.markIndexed(modelId))
+        return failed(searchIndex.errorText());
     if (!transaction.commit())
         return failed(transaction.errorText());
     return result;

@@ -237,6 +237,7 @@ private slots:
         QTest::newRow("empty after Chinese") << "" << "啊" << 1;
         QTest::newRow("both empty") << "" << "" << 0;
         QTest::newRow("prefix first") << "ORDER" << "ORDERS" << -1;
+        QTest::newRow("ASCII prefix, then Chinese") << "T_表" << "t_a" << 1;
     }
     void namesCompareInListOrder()
     {
@@ -248,6 +249,11 @@ private slots:
         QCOMPARE(signOf(compareListTexts(b, a)), -sign);
         const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
         QCOMPARE(signOf(compareListTextsUtf8(ua.constData(), ua.size(), ub.constData(), ub.size())), sign);
+        // Sort keys of texts (empty texts are placed by whoever sorts) order them the same way.
+        if (!a.isEmpty() && !b.isEmpty()) {
+            QCOMPARE(signOf(QByteArrayView(listSortKeyUtf8(ua)).compare(QByteArrayView(listSortKeyUtf8(ub)))), sign);
+            QCOMPARE(signOf(QByteArrayView(listSortKey(a)).compare(QByteArrayView(listSortKey(b)))), sign);
+        }
 
         // The catalog's collation gives the same answer.
         QSqlDatabase db = freshCatalog();

@@ -2,8 +2,10 @@
 
 #include "liveservers.h"
 
+#include "browser/search.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogstore.h"
+#include "catalog/searchindex.h"
 #include "livedb/Unit_DBUtils.h"
 #include "livedb/dbimport.h"
 #include "livedb/livesession.h"
@@ -312,6 +314,12 @@ void TestDbImport::storesNamesDescriptionsAndDefaultsAsTheDictionaryDoes()
                  // Two columns whose names differ in letter case only: the last one stays.
                  "TWIN|AB|AB|CHARACTER VARYING|5|0|<null>|0|2|0|0",
              }));
+    // The model is searched through the index at once.
+    QVERIFY(!catalog::unindexedModels(m_db).contains(result->modelId));
+    const SearchScope model{SearchScope::Model, result->modelId};
+    QCOMPARE(runSearch(m_db, QStringLiteral("第二行"), true, model).value_or({}).value(0).tableName, QStringLiteral("MIXEDCASE"));
+    QCOMPARE(runSearch(m_db, QStringLiteral("双胞胎"), false, model).value_or({}).value(0).tableName, QStringLiteral("TWIN"));
+    QCOMPARE(runSearch(m_db, QStringLiteral("price"), true, model).value_or({}).size(), 1);
 }
 
 TABULORIX_TEST_MAIN(TestDbImport)

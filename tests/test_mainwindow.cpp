@@ -6,6 +6,8 @@
 #include "browser/pdm_main.h"
 #include "browser/projecttreepanel.h"
 #include "catalog/PubAccess.h"
+#include "browser/search.h"
+#include "catalog/searchindex.h"
 #include "catalog/Unit_dm.h"
 #include "common/PubUtils.h"
 #include "common/apppaths.h"
@@ -437,6 +439,20 @@ private slots:
         QPointer<QWidget> pageWindow(opened);
         w.close();
         QVERIFY(!pageWindow || !pageWindow->isVisible());
+    }
+
+    void modelsWithoutSearchEntriesAreIndexedBehindTheWindow()
+    {
+        // Rows written by another program: the model waits for its entries.
+        seedCatalog({"INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P')",
+                     "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID) VALUES ('LOCAL_1', 'a.pdm', 1)",
+                     "INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_DESC) VALUES ('LOCAL_1', 'ORDERS', '订单')",
+                     "INSERT INTO TABLE_FIELDS (PDM_ID, TABLE_NAME, FIELD_NAME, FILED_DESC) VALUES ('LOCAL_1', 'ORDERS', 'ORDER_NO', '订单编号')"});
+        std::unique_ptr<Tfrmmain> w(openWindow());
+        QVERIFY(QTest::qWaitFor([] { return catalog::unindexedModels(catalog::db()).isEmpty(); }, 10000));
+        const QList<SearchRow> found = runSearch(catalog::db(), "order_n", true, {}).value_or({});
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().tableName, QString("ORDERS"));
     }
 
     void exitEmptiesWorkFolderAndCompacts_data()

@@ -1,0 +1,212 @@
+#include "catalog/searchindex.h"
+
+#include "catalog/dialect.h"
+#include "catalog/nativestmt.h"
+#include "catalog/searchindexddl.h"
+#include "catalog/transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace catalog {
+
+namespace {
+
+Result<void> execScript(const QSqlDatabase &db, const std::string &script)
+{
+    // Statements one by one: Qt's driver runs one statement per exec.
+    for (const QString &sql : QString::fromStdString(script).split(QLatin1String(";\n"), Qt::SkipEmptyParts)) {
+        if (sql.trimmed().isEmpty())
+            continue;
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            return ResultError(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
+    }
+    return resultOk();
+}
+
+std::string fieldsEntry(const char *alias) { return searchddl::entryText(alias, searchddl::kFieldTexts); }
+std::string tablesEntry(const char *alias) { return searchddl::entryText(alias, searchddl::kTableTexts); }
+
+} // namespace
+
+bool hasSearchIndex(const QSqlDatabase &db)
+{
+    QStringList names;
+    for (const char *t : searchddl::kTables)
+        names << QLatin1Char('\'') + QLatin1String(t) + QLatin1Char('\'');
+    for (const char *t : searchddl::kTriggers)
+        names << QLatin1Char('\'') + QLatin1String(t) + QLatin1Char('\'');
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','trigger') AND name IN (")
+                  + names.join(QLatin1Char(',')) + QLatin1Char(')'))
+        && q.next() && q.value(0).toInt() == int(names.size());
+}
+
+Result<void> createSearchIndex(const QSqlDatabase &db)
+{
+    std::string drop;
+    for (const char *t : searchddl::kTriggers)
+        drop += std::string("DROP TRIGGER IF EXISTS ") + t + ";\n";
+    for (const char *t : searchddl::kTables)
+        drop += std::string("DROP TABLE IF EXISTS ") + t + ";\n";
+    if (const Result<void> dropped = execScript(db, drop); !dropped)
+        return dropped;
+    return execScript(db, searchddl::createSql());
+}
+
+QByteArray searchEntryText(const QString &a, const QString &b, const QString &c)
+{
+    QByteArray out;
+    out.reserve((a.size() + b.size() + c.size()) * 3 + 2);
+    out += a.toUtf8();
+    out += '\x01';
+    out += b.toUtf8();
+    out += '\x01';
+    out += c.toUtf8();
+    for (char &ch : out)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch + ('a' - 'A'));
+    return out;
+}
+
+// ---- writer ------------------------------------------------------------------------
+
+SearchIndexWriter::SearchIndexWriter(const QSqlDatabase &db) : m_db(db), m_enabled(hasSearchIndex(db)) {}
+
+SearchIndexWriter::~SearchIndexWriter() = default;
+
+bool SearchIndexWriter::fail(const NativeStatement &s)
+{
+    m_error = s.errorText();
+    return false;
+}
+
+bool SearchIndexWriter::isIndexed(const QString &model)
+{
+    if (!m_enabled)
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT 1 FROM SEARCH_MODELS WHERE PDM_ID=?"));
+    q.addBindValue(model);
+    return q.exec() && q.next();
+}
+
+bool SearchIndexWriter::forgetModel(const QString &model)
+{
+    if (!m_enabled || !isIndexed(model))
+        return true; // nothing known to match: leftovers only cost time
+    const std::string fields = "INSERT INTO SEARCH_FIELDS(SEARCH_FIELDS, rowid, X) SELECT 'delete', B.rowid, " + fieldsEntry("B")
+        + " FROM TABLE_FIELDS B WHERE B.PDM_ID=?";
+    const std::string tables = "INSERT INTO SEARCH_TABLES(SEARCH_TABLES, rowid, X) SELECT 'delete', A.rowid, " + tablesEntry("A")
+        + " FROM TABLE_INFO A WHERE A.PDM_ID=?";
+    for (const std::string &sql : {fields, tables}) {
+        NativeStatement s(m_db, sql.c_str());
+        if (!s.exec({model}))
+            return fail(s);
+    }
+    return true;
+}
+
+bool SearchIndexWriter::forgetColumns(const QString &model, const QString &table, const QString &field)
+{
+    if (!m_enabled || !isIndexed(model))
+        return true;
+    const std::string sql = "INSERT INTO SEARCH_FIELDS(SEARCH_FIELDS, rowid, X) SELECT 'delete', B.rowid, " + fieldsEntry("B")
+        + " FROM TABLE_FIELDS B WHERE B.PDM_ID=? AND B.TABLE_NAME=? AND B.FIELD_NAME=?";
+    NativeStatement s(m_db, sql.c_str());
+    return s.exec({model, table, field}) || fail(s);
+}
+
+bool SearchIndexWriter::addColumn(qint64 rowid, const QString &name, const QString &desc, const QString &memo)
+{
+    if (!m_enabled)
+        return true;
+    if (!m_addColumn)
+        m_addColumn = std::make_unique<NativeStatement>(m_db, "INSERT INTO SEARCH_FIELDS(rowid, X) VALUES (?, ?)");
+    const QByteArray text = searchEntryText(name, desc, memo);
+    m_addColumn->bindInt(1, rowid);
+    m_addColumn->bindUtf8(2, text);
+    return m_addColumn->step() || fail(*m_addColumn);
+}
+
+bool SearchIndexWriter::addTable(qint64 rowid, const QString &name, const QString &memo, const QString &desc)
+{
+    if (!m_enabled)
+        return true;
+    if (!m_addTable)
+        m_addTable = std::make_unique<NativeStatement>(m_db, "INSERT INTO SEARCH_TABLES(rowid, X) VALUES (?, ?)");
+    const QByteArray text = searchEntryText(name, memo, desc);
+    m_addTable->bindInt(1, rowid);
+    m_addTable->bindUtf8(2, text);
+    return m_addTable->step() || fail(*m_addTable);
+}
+
+bool SearchIndexWriter::markIndexed(const QString &model)
+{
+    if (!m_enabled)
+        return true;
+    NativeStatement s(m_db, "INSERT OR IGNORE INTO SEARCH_MODELS (PDM_ID) VALUES (?)");
+    return s.exec({model}) || fail(s);
+}
+
+// ---- builder -----------------------------------------------------------------------
+
+QStringList unindexedModels(const QSqlDatabase &db)
+{
+    QStringList models;
+    if (!hasSearchIndex(db))
+        return models;
+    // The distinct models of each table, stepping through its key index from
+    // one model to the next; rows without a model are no model's.
+    const QString models_of = QStringLiteral(
+        "SELECT id FROM (WITH RECURSIVE m(id) AS (SELECT min(PDM_ID) FROM %1 UNION ALL "
+        "SELECT (SELECT min(PDM_ID) FROM %1 WHERE PDM_ID > m.id) FROM m WHERE m.id IS NOT NULL) SELECT id FROM m) "
+        "WHERE id IS NOT NULL AND id NOT IN (SELECT PDM_ID FROM SEARCH_MODELS)");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec(models_of.arg(QStringLiteral("TABLE_FIELDS")) + QStringLiteral(" UNION ")
+               + models_of.arg(QStringLiteral("TABLE_INFO")) + QStringLiteral(" ORDER BY 1")))
+        while (q.next())
+            models << q.value(0).toString();
+    return models;
+}
+
+Result<void> indexModel(const QSqlDatabase &db, const QString &model)
+{
+    Transaction t(db);
+    if (!t.isActive())
+        return ResultError(t.errorText());
+    const std::string fields = "INSERT INTO SEARCH_FIELDS(rowid, X) SELECT B.rowid, " + fieldsEntry("B")
+        + " FROM TABLE_FIELDS B WHERE B.PDM_ID=?";
+    const std::string tables = "INSERT INTO SEARCH_TABLES(rowid, X) SELECT A.rowid, " + tablesEntry("A")
+        + " FROM TABLE_INFO A WHERE A.PDM_ID=?";
+    for (const std::string &sql : {fields, tables, std::string("INSERT OR IGNORE INTO SEARCH_MODELS (PDM_ID) VALUES (?)")}) {
+        NativeStatement s(db, sql.c_str());
+        if (!s.exec({model}))
+            return ResultError(s.errorText());
+    }
+    if (!t.commit())
+        return ResultError(t.errorText());
+    return resultOk();
+}
+
+Result<void> buildSearchIndex(const QSqlDatabase &db, const std::function<void(int, int)> &progress,
+                              const std::atomic_bool *cancel)
+{
+    const QStringList models = unindexedModels(db);
+    for (int i = 0; i < models.size(); ++i) {
+        if (progress)
+            progress(i, int(models.size()));
+        if (cancel && cancel->load())
+            return resultOk();
+        if (const Result<void> done = indexModel(db, models[i]); !done)
+            return done;
+    }
+    if (progress && !models.isEmpty())
+        progress(int(models.size()), int(models.size()));
+    return resultOk();
+}
+
+} // namespace catalog

@@ -1,0 +1,73 @@
+#pragma once
+// Upkeep of the catalog's search index (see searchindexddl.h for its shape):
+// the writers of this program keep each model's entries as they write its
+// rows; the builder indexes the models written some other way, or before the
+// catalog had the index.
+#include "common/result.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class NativeStatement;
+
+namespace catalog {
+
+// Whether the catalog has the whole index.
+bool hasSearchIndex(const QSqlDatabase &db);
+// Gives a catalog the index, in the caller's write transaction; an index left
+// incomplete (some of its objects dropped) is made anew.
+[[nodiscard]] Result<void> createSearchIndex(const QSqlDatabase &db);
+
+// An entry's text: the three texts joined by U+0001, ASCII letters lower-cased.
+QByteArray searchEntryText(const QString &a, const QString &b, const QString &c);
+
+// The index side of a write transaction on one model. Without the index in the
+// catalog every call does nothing and succeeds.
+class SearchIndexWriter {
+public:
+    explicit SearchIndexWriter(const QSqlDatabase &db);
+    ~SearchIndexWriter();
+    SearchIndexWriter(const SearchIndexWriter &) = delete;
+    SearchIndexWriter &operator=(const SearchIndexWriter &) = delete;
+
+    // Before the model's rows are deleted: takes their entries out (only a
+    // model on the list has entries that match its rows).
+    bool forgetModel(const QString &model);
+    // Before the given rows of a model are deleted.
+    bool forgetColumns(const QString &model, const QString &table, const QString &field);
+    // Entries of rows just written (rowid as the catalog gave it).
+    bool addColumn(qint64 rowid, const QString &name, const QString &desc, const QString &memo);
+    bool addTable(qint64 rowid, const QString &name, const QString &memo, const QString &desc);
+    // Puts the model on the list: every row of it has its entry.
+    bool markIndexed(const QString &model);
+    // Whether the model was on the list when asked.
+    bool isIndexed(const QString &model);
+
+    QString errorText() const { return m_error; }
+
+private:
+    bool fail(const NativeStatement &s);
+
+    QSqlDatabase m_db;
+    bool m_enabled = false;
+    std::unique_ptr<NativeStatement> m_addColumn, m_addTable;
+    QString m_error;
+};
+
+// Models with rows in the catalog that are not on the list, in the order of their ids.
+QStringList unindexedModels(const QSqlDatabase &db);
+// Adds the entries of every row of one model and puts it on the list, in one
+// write transaction of its own (or the caller's).
+[[nodiscard]] Result<void> indexModel(const QSqlDatabase &db, const QString &model);
+// Indexes every model not on the list, one transaction each, telling progress
+// as (models done, models in all); stops between models when cancel is set.
+[[nodiscard]] Result<void> buildSearchIndex(const QSqlDatabase &db, const std::function<void(int, int)> &progress = {},
+                                            const std::atomic_bool *cancel = nullptr);
+
+} // namespace catalog

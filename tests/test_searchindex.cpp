@@ -1,0 +1,301 @@
+// The search index gives exactly the tables a plain LIKE over the catalog
+// gives, for every kind of term, on the corpus models, and stays so through
+// re-reading, deleting, writes by other programs, an older catalog getting
+// the index and compaction.
+#include "testenv.h"
+
+#include "app/Unit_app.h"
+#include "browser/search.h"
+#include "catalog/PubAccess.h"
+#include "catalog/Unit_dm.h"
+#include "catalog/catalogstore.h"
+#include "catalog/searchindex.h"
+#include "catalog/searchindexddl.h"
+#include "common/apppaths.h"
+#include "common/prompter.h"
+#include "import/importmessages.h"
+#include "import/modelregister.h"
+#include "import/pdmimport.h"
+
+#include <QDirIterator>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// "TABLE_NAME@PDM_ID" of each row, sorted: the rows as a multiset.
+QStringList keys(const QList<SearchRow> &rows)
+{
+    QStringList out;
+    for (const SearchRow &r : rows)
+        out << r.tableName + QLatin1Char('@') + r.modelId;
+    out.sort();
+    return out;
+}
+
+// What a plain LIKE over the catalog finds, written out independently of the
+// program's search: a table by its own texts (every table row), or a table
+// having a column whose texts hold the term (table rows alike in every field
+// once).
+QStringList scanned(const QSqlDatabase &db, const QString &text, bool columns, const SearchScope &scope)
+{
+    const QString term = searchTerm(text);
+    QString pattern = term;
+    pattern.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("%"), QLatin1String("\\%")).replace(QLatin1String("_"), QLatin1String("\\_"));
+    pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+    const QString like = QStringLiteral(" LIKE :p ESCAPE '\\'");
+    QString sql = columns
+        ? QStringLiteral("SELECT DISTINCT A.PDM_ID, A.TABLE_NAME, A.TABLE_DESC, A.TABLE_MEMO FROM TABLE_INFO A WHERE EXISTS (SELECT 1 FROM "
+                         "TABLE_FIELDS B WHERE B.PDM_ID=A.PDM_ID AND B.TABLE_NAME=A.TABLE_NAME AND (B.FIELD_NAME%1 OR B.FILED_DESC%1 OR "
+                         "B.FILED_MEMO%1))").arg(like)
+        : QStringLiteral("SELECT A.PDM_ID, A.TABLE_NAME FROM TABLE_INFO A WHERE (A.TABLE_NAME%1 OR A.TABLE_DESC%1 OR A.TABLE_MEMO%1)").arg(like);
+    if (scope.kind == SearchScope::Model)
+        sql += QStringLiteral(" AND A.PDM_ID=:s");
+    else if (scope.kind == SearchScope::Project)
+        sql += QStringLiteral(" AND A.PDM_ID IN (SELECT PDM_ID FROM PDM_INFO WHERE PROJECT_ID=:s)");
+    QSqlQuery q(db);
+    q.prepare(sql);
+    q.bindValue(QStringLiteral(":p"), pattern);
+    if (scope.kind != SearchScope::All)
+        q.bindValue(QStringLiteral(":s"), scope.id);
+    QStringList out;
+    if (!q.exec())
+        return {QStringLiteral("scan failed: ") + q.lastError().text()};
+    while (q.next())
+        out << q.value(1).toString() + QLatin1Char('@') + q.value(0).toString();
+    out.sort();
+    return out;
+}
+
+// Terms of every kind; a term of one or two characters goes to the scan, the
+// others through the index.
+const QStringList kTerms = {
+    // ASCII, and letter case ignored
+    "user", "USER", "UsEr_Id", "name", "create_time", "TIME", "sys", "id", "a", "D", "xyzzy_nothing",
+    // % and _ match only themselves
+    "%", "10%", "%s", "_id", "_", "e_t", "__",
+    // quotes and backslashes
+    "'", "\"", "it's", "\"id\"", "\\",
+    // Chinese, one to four characters
+    "用", "户", "用户", "名称", "用户名", "编号", "创建时间", "时间", "主键", "不存在的词",
+    // letters outside ASCII keep their case in LIKE
+    "É", "é",
+    // blanks inside a term
+    "id ", " 的",
+};
+
+struct Scope {
+    const char *name;
+    SearchScope scope;
+};
+
+} // namespace
+
+class TestSearchIndex : public QObject {
+    Q_OBJECT
+    ScriptedPrompter m_prompts;
+    QStringList m_files;
+    QStringList m_models;
+
+    ImportResult import(const QString &path, const QString &modelId = QString())
+    {
+        ImportRequest req;
+        req.projectId = "1";
+        req.path = path;
+        req.modelId = modelId;
+        req.lookupFn = [](const QString &p) { return confirmReread(lookupModelForImport(catalog::db(), p, "1"), p); };
+        return writepdminfo(catalog::db(), req);
+    }
+
+    // Every term, both kinds of search, every scope: the program's search and
+    // the plain scan agree. Names the first disagreement.
+    QString disagreement(const QSqlDatabase &db, const QStringList &extraTerms = {})
+    {
+        QList<Scope> scopes{{"all", SearchScope{}}, {"project", SearchScope{SearchScope::Project, "1"}}};
+        if (!m_models.isEmpty())
+            scopes.append({"model", SearchScope{SearchScope::Model, m_models.first()}});
+        int hits = 0;
+        for (const QString &term : kTerms + extraTerms) {
+            for (const bool columns : {false, true}) {
+                for (const Scope &s : std::as_const(scopes)) {
+                    const Result<QList<SearchRow>> found = runSearch(db, term, columns, s.scope);
+                    if (!found)
+                        return QStringLiteral("'%1': %2").arg(term, found.error());
+                    const QStringList got = keys(*found), want = scanned(db, term, columns, s.scope);
+                    if (got != want)
+                        return QStringLiteral("'%1' (%2, %3): %4 found, %5 by the scan; first of each: %6 / %7")
+                            .arg(term, columns ? "columns" : "tables", s.name)
+                            .arg(got.size())
+                            .arg(want.size())
+                            .arg(got.value(0), want.value(0));
+                    hits += int(got.size());
+                }
+            }
+        }
+        // The table of terms must find something, or it shows nothing.
+        return hits > 0 ? QString() : QStringLiteral("no term found anything");
+    }
+
+    QString spanningTerm()
+    {
+        // The end of a column's name and the start of its description: LIKE
+        // looks at one text at a time, so a term across the two finds that
+        // column only where one of its texts holds the whole term.
+        QSqlQuery q(catalog::db());
+        q.exec("SELECT FIELD_NAME, FILED_DESC FROM TABLE_FIELDS WHERE length(FIELD_NAME) > 3 AND length(FILED_DESC) > 3 LIMIT 1");
+        return q.next() ? q.value(0).toString().right(2) + q.value(1).toString().left(2) : QString("x用");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString dir = qEnvironmentVariable("TABULORIX_TEST_CORPUS") + "/pdm";
+        QDirIterator it(dir, {"*.pdm", "*.PDM"}, QDir::Files);
+        while (it.hasNext())
+            m_files << it.next();
+        m_files.sort();
+        if (m_files.isEmpty())
+            QSKIP("the corpus of model files is not beside this checkout");
+        testenv::resetProgramDir();
+        QVERIFY(startup::prepareProgramFolder());
+        QVERIFY(catalog::openCatalog());
+        QVERIFY(upgradeSchema(catalog::db()).complete);
+        QVERIFY(QSqlQuery(catalog::db()).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'corpus')"));
+        setPrompter(&m_prompts);
+        for (const QString &f : std::as_const(m_files)) {
+            const ImportResult r = import(f);
+            if (r.ok)
+                m_models << r.modelId;
+        }
+        QVERIFY(m_models.size() > 10);
+    }
+    void cleanupTestCase()
+    {
+        setPrompter(nullptr);
+        catalog::closeCatalog();
+    }
+
+    void importedModelsAreIndexed()
+    {
+        QVERIFY(catalog::hasSearchIndex(catalog::db()));
+        QCOMPARE(catalog::unindexedModels(catalog::db()), QStringList());
+        QSqlQuery q(catalog::db());
+        QVERIFY(q.exec("SELECT count(*) FROM SEARCH_FIELDS WHERE SEARCH_FIELDS MATCH '\"use\"'") && q.next());
+        QVERIFY(q.value(0).toInt() > 0);
+    }
+
+    void indexFindsWhatTheScanFinds()
+    {
+        const QString d = disagreement(catalog::db(), {spanningTerm()});
+        QVERIFY2(d.isEmpty(), qPrintable(d));
+    }
+
+    void keptExactThroughChanges()
+    {
+        QSqlDatabase db = catalog::db();
+        // Read again: the model's rows are replaced, and so are their entries.
+        QVERIFY(import(m_files.first(), m_models.first()).ok);
+        QCOMPARE(catalog::unindexedModels(db), QStringList());
+        QString d = disagreement(db);
+        QVERIFY2(d.isEmpty(), qPrintable("after reading a model again: " + d));
+
+        // Deleted: its entries go with its rows.
+        QVERIFY(catalog::ModelRepository(db).remove(m_models.takeLast()));
+        d = disagreement(db);
+        QVERIFY2(d.isEmpty(), qPrintable("after deleting a model: " + d));
+
+        // Written by another program: a new column, a changed description, a
+        // deleted column and a new table, none of them given entries.
+        const QString model = m_models.at(1);
+        QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_FIELDS (PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC) "
+                                     "SELECT PDM_ID, TABLE_NAME, 'QQQ_ADDED_COL', '新加的列' FROM TABLE_INFO WHERE PDM_ID=? LIMIT 1",
+                                 {model}));
+        QVERIFY(testenv::execSql(db, "UPDATE TABLE_FIELDS SET FILED_DESC='改过的说明' WHERE rowid=(SELECT min(rowid) FROM "
+                                     "TABLE_FIELDS WHERE PDM_ID=?)", {model}));
+        QVERIFY(testenv::execSql(db, "DELETE FROM TABLE_FIELDS WHERE rowid=(SELECT max(rowid) FROM TABLE_FIELDS WHERE PDM_ID=?)",
+                                 {m_models.at(2)}));
+        QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES (?, 'QQQ_ADDED_TABLE', '新加的表')",
+                                 {m_models.at(3)}));
+        // Table rows of no model, or of a model with an empty id.
+        QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES (NULL, 'QQQ_ADDED_ORPHAN', NULL), "
+                                     "('', 'QQQ_ADDED_EMPTY_ID', NULL)"));
+        QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_FIELDS (PDM_ID,TABLE_NAME,FIELD_NAME) VALUES ('', 'QQQ_ADDED_EMPTY_ID', 'QQQ_COL')"));
+        QStringList waiting{model, m_models.at(2), m_models.at(3), QString("")};
+        waiting.sort();
+        QCOMPARE(catalog::unindexedModels(db), waiting);
+        const QStringList newTerms{"QQQ_ADDED", "新加的", "改过的说明", "QQQ_COL"};
+        d = disagreement(db, newTerms);
+        QVERIFY2(d.isEmpty(), qPrintable("while models wait for their entries: " + d));
+        QVERIFY(!runSearch(db, "qqq_added_col", true, {}).value_or({}).isEmpty());
+        QVERIFY(!runSearch(db, "改过的说明", true, {}).value_or({}).isEmpty());
+        QCOMPARE(keys(runSearch(db, "qqq_added_o", false, {}).value_or({})), QStringList{"QQQ_ADDED_ORPHAN@"});
+
+        QList<QPair<int, int>> steps;
+        QVERIFY(catalog::buildSearchIndex(db, [&](int done, int total) { steps.append({done, total}); }));
+        QCOMPARE(steps.last(), qMakePair(4, 4));
+        QCOMPARE(catalog::unindexedModels(db), QStringList());
+        d = disagreement(db, newTerms);
+        QVERIFY2(d.isEmpty(), qPrintable("after indexing them: " + d));
+
+        // Compacted: the entries still point at their rows.
+        catalog::closeCatalog();
+        QVERIFY(compactCatalog(apppaths::catalogPath()));
+        QVERIFY(catalog::openCatalog());
+        d = disagreement(catalog::db(), newTerms);
+        QVERIFY2(d.isEmpty(), qPrintable("after compaction: " + d));
+    }
+
+    void olderCatalogGetsTheIndex()
+    {
+        // The catalog as a version without the index left it.
+        QSqlDatabase db = catalog::db();
+        for (const char *t : catalog::searchddl::kTriggers)
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TRIGGER %1").arg(t)));
+        for (const char *t : catalog::searchddl::kTables)
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TABLE %1").arg(t)));
+        QVERIFY(!catalog::hasSearchIndex(db));
+        QVERIFY(disagreement(db).isEmpty()); // the scan alone
+
+        QVERIFY(upgradeSchema(db).complete);
+        QVERIFY(catalog::hasSearchIndex(db));
+        QSqlQuery withRows(db);
+        QVERIFY(withRows.exec("SELECT count(*) FROM (SELECT PDM_ID FROM TABLE_INFO UNION SELECT PDM_ID FROM TABLE_FIELDS) WHERE PDM_ID IS NOT NULL"));
+        QVERIFY(withRows.next());
+        const int models = withRows.value(0).toInt();
+        QVERIFY(models > 10);
+        QCOMPARE(catalog::unindexedModels(db).size(), models);
+        QString d = disagreement(db);
+        QVERIFY2(d.isEmpty(), qPrintable("before the models are indexed: " + d));
+
+        // Indexed model by model; a search between two models is right too.
+        std::atomic_bool stop{false};
+        QVERIFY(catalog::buildSearchIndex(db, [&](int done, int) { stop = done == 2; }, &stop));
+        QCOMPARE(catalog::unindexedModels(db).size(), models - 2);
+        d = disagreement(db);
+        QVERIFY2(d.isEmpty(), qPrintable("halfway: " + d));
+        QVERIFY(catalog::buildSearchIndex(db));
+        QCOMPARE(catalog::unindexedModels(db), QStringList());
+        d = disagreement(db);
+        QVERIFY2(d.isEmpty(), qPrintable("indexed: " + d));
+    }
+
+    void projectDeleteTakesTheEntries()
+    {
+        QSqlDatabase db = catalog::db();
+        QVERIFY(catalog::ProjectRepository(db).remove("1"));
+        QSqlQuery q(db);
+        // Entries of rows that are gone may stay only as long as they were
+        // never known to match: after deleting a whole indexed project none are left.
+        QVERIFY(q.exec("SELECT count(*) FROM SEARCH_FIELDS WHERE SEARCH_FIELDS MATCH '\"use\"'") && q.next());
+        const int left = q.value(0).toInt();
+        QVERIFY(q.exec("SELECT count(*) FROM TABLE_FIELDS WHERE FIELD_NAME LIKE '%use%' OR FILED_DESC LIKE '%use%' OR FILED_MEMO LIKE '%use%'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QCOMPARE(left, 0);
+        m_models.clear();
+        QVERIFY(runSearch(db, "user", true, {}).value_or({}).isEmpty());
+    }
+};
+
+TABULORIX_TEST_MAIN(TestSearchIndex)
+#include "test_searchindex.moc"
