@@ -143,19 +143,31 @@ bool sameName(QStringView a, QStringView b)
     return true;
 }
 
-// What preparing a page shares beyond the fixes: the styles given, by class,
-// on the cells and rows that carry one of them.
-struct StyleSharing {
+// What the view does beyond the fixes with a page that has no style sheet of
+// its own: it gives the shared styles, by class, to the cells and rows that
+// carry one of them, and leaves out what the text control would read only to
+// ignore it: a row's style of nothing but a height (rows take the height of
+// their cells), and the tags of a span without attributes around nothing but
+// blanks.
+struct PlainPage {
     const QStringList *styles = nullptr;
     QList<bool> used;
 };
+
+// A style of a height alone ("height:20"), as the grids give their rows.
+bool isHeightAlone(QStringView style)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*height\\s*:[^;{}<>&\"'\\\\]*;?\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(style).hasMatch();
+}
 
 QString sharedClassName(qsizetype index) { return QStringLiteral("tbx-s%1").arg(index); }
 
 // One start tag from html[pos] ('<' followed by a letter) to its '>': the tag
 // as the view should see it appended to *out; the position after the tag, or
 // -1 when the tag does not end (nothing is appended then).
-qsizetype rewriteStartTag(const QString &html, qsizetype pos, QString *out, StyleSharing *sharing)
+qsizetype rewriteStartTag(const QString &html, qsizetype pos, QString *out, PlainPage *sharing)
 {
     const qsizetype n = html.size();
     const QChar *d = html.constData();
@@ -250,6 +262,11 @@ qsizetype rewriteStartTag(const QString &html, qsizetype pos, QString *out, Styl
             continue;
         }
         seen.append(attr);
+        if (mayShare && quoted && isWord(attr, QLatin1StringView("style")) && isWord(name, QLatin1StringView("tr"))
+            && isHeightAlone(value)) {
+            changed = true;
+            continue;
+        }
         if (mayShare && quoted && isWord(attr, QLatin1StringView("style"))) {
             const qsizetype k = sharing->styles->indexOf(value);
             if (k >= 0) {
@@ -308,9 +325,9 @@ PageTags pageTags(const QString &html)
     return tags;
 }
 
-// The page as the view should lay it out (see HtmlView::prepareForView),
-// with the shared styles given as classes when sharing is given.
-QString prepare(const QString &html, StyleSharing *sharing)
+// The page as the view should lay it out (see HtmlView::prepareForView), and
+// for a page without a style sheet of its own (plain given) as the view reads it.
+QString prepare(const QString &html, PlainPage *sharing)
 {
     // Line breaks next to a paragraph's start or end, or ending a cell, only
     // add empty lines.
@@ -336,6 +353,16 @@ QString prepare(const QString &html, StyleSharing *sharing)
             out += QStringView(d + lt, until - lt);
             i = until;
             continue;
+        }
+        if (sharing && isWord(QStringView(d + lt + 1, qMin<qsizetype>(5, n - lt - 1)), QLatin1StringView("span>"))) {
+            qsizetype j = lt + 6;
+            while (j < n && d[j].isSpace())
+                ++j;
+            if (isWord(QStringView(d + j, qMin<qsizetype>(7, n - j)), QLatin1StringView("</span>"))) {
+                out += QStringView(d + lt + 6, j - lt - 6);
+                i = j + 7;
+                continue;
+            }
         }
         if (!next.isLetter()) {
             // End tags, comments and declarations pass as they are.
@@ -374,17 +401,17 @@ void HtmlView::showHtml(const QString &html)
 {
     // The style sheet holds only rules the page can use: a page without
     // paragraphs does without their rule, which the text control would
-    // otherwise try on every element, and shared styles need a page without
-    // a style sheet of its own, which could outrank their classes.
+    // otherwise try on every element. Shared styles and what is left out need
+    // a page without a style sheet of its own, whose rules could outrank the
+    // classes or style what is left out.
     const PageTags tags = pageTags(html);
-    StyleSharing sharing;
-    sharing.styles = &m_sharedStyles;
-    sharing.used.fill(false, m_sharedStyles.size());
-    const bool share = !m_sharedStyles.isEmpty() && !tags.styleSheet;
-    const QString prepared = prepare(html, share ? &sharing : nullptr);
+    PlainPage plain;
+    plain.styles = &m_sharedStyles;
+    plain.used.fill(false, m_sharedStyles.size());
+    const QString prepared = prepare(html, tags.styleSheet ? nullptr : &plain);
     QString sheet = tags.paragraph ? kParagraphRule : QString();
     for (qsizetype k = 0; k < m_sharedStyles.size(); ++k)
-        if (sharing.used.at(k))
+        if (plain.used.at(k))
             sheet += QLatin1Char('.') + sharedClassName(k) + QStringLiteral(" { ") + m_sharedStyles.at(k)
                 + QStringLiteral(" }\n");
     document()->setDefaultStyleSheet(sheet);

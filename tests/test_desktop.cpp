@@ -332,6 +332,14 @@ private slots:
         authored.replace(QStringLiteral("<body>"), QStringLiteral("<body><style>td { padding: 6px; border-left: 3px solid red }</style>"));
         QTest::newRow("page with a style sheet of its own") << authored << false;
         QTest::newRow("selection grid") << buildSelectionTable({{"A", "一"}, {"B", "二"}}) << true;
+        QTest::newRow("spans around blanks")
+            << QStringLiteral("<p>a<span> </span>b<SPAN>\t</SPAN>c</p><table><tr><td><span>\r\n</span>\r\n</td>"
+                              "<td>x<span>  </span><span>y</span></td></tr></table><span></span>z")
+            << false;
+        QTest::newRow("row heights")
+            << QStringLiteral("<table><tr style=\"height:20\"><td>a</td></tr><tr style=\" HEIGHT : 30px; \" valign=top>"
+                              "<td>b</td></tr><tr style=\"height:20;color:red\"><td>c</td></tr></table>")
+            << false;
         const QString cell = sharedGridStyles().at(0);
         QTest::newRow("cell with a class of its own")
             << QStringLiteral("<table><tr style=\"height:20\"><td class=\"own\" style=\"%1\">a</td><td style=\"%1\" width=\"9%\" align=center>b</td></tr></table>").arg(cell)
