@@ -20,9 +20,10 @@ public:
     // control reads every style attribute on its own; a shared one it reads
     // once, from the style sheet, as a class of the cells and rows that carry
     // it. Only styles of properties that no attribute of a cell or row sets
-    // and that children do not inherit (borders, padding) may be shared: the
-    // page then lays out exactly as with the inline styles. (A row's style of
-    // a height alone the view leaves out: the text control ignores it.)
+    // and that children do not inherit (borders, padding, height) may be
+    // shared: the page then lays out exactly as with the inline styles. (A
+    // row's style of a height alone the view leaves out: the text control
+    // ignores it.)
     void setSharedStyles(const QStringList &styles);
     QString currentAddress() const { return m_address; }
     // Replaces the body's content and scrolls to the top-left corner.
