@@ -465,6 +465,29 @@ private slots:
         QCOMPARE(fileBytes(doc), expected);
     }
 
+    // A model whose document is far larger than the pieces it is written in
+    // gets the bytes of the document built whole, a character beyond the
+    // 16-bit range (a surrogate pair) in every table included.
+    void largeExportIsWrittenWhole()
+    {
+        exec(QStringLiteral("INSERT INTO PDM_INFO (PDM_ID,PDM_FILE,PROJECT_ID,DB_TYPE) VALUES ('LOCAL_BIG','big',1,'ORACLE')"));
+        for (int t = 0; t < 12; ++t) {
+            const QString table = QStringLiteral("T%1_𠀀").arg(t, 2, 10, QLatin1Char('0'));
+            exec(QStringLiteral("INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES ('LOCAL_BIG',?,'大表')"), {table});
+            for (int c = 0; c < 60; ++c)
+                addColumn("LOCAL_BIG", table, QStringLiteral("C%1").arg(c), QStringLiteral("列%1").arg(c), "varchar2(9)", "9",
+                          "1", {}, c % 2 ? QVariant(QStringLiteral("说明 %1 & <b>粗</b>").arg(c)) : QVariant(), {},
+                          c == 0 ? "1" : "0", c);
+        }
+        const QString document = buildModelDocument(catalog::CatalogReader(m_db), "LOCAL_BIG", "big", context());
+        QVERIFY(document.size() > 1024 * 1024);
+        QTemporaryDir out;
+        const Result<void> written =
+            exportModelDocument(catalog::CatalogReader(m_db), "LOCAL_BIG", "big", out.path() + "/big.html", context());
+        QVERIFY2(written, qPrintable(written.error()));
+        QCOMPARE(fileBytes(out.path() + "/big.html"), gb18030(document));
+    }
+
     void exportIntoAMissingFolderFails()
     {
         QTemporaryDir out;
