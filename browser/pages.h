@@ -11,6 +11,8 @@
 #include <QStringView>
 #include <QStringList>
 
+#include <initializer_list>
+
 // What a page needs beyond the catalog: the search text to highlight, the
 // captions of the five plug-in tool slots (an empty caption is a slot without
 // a tool), the address of the 16x16 product icon of the table toolbar, and the

@@ -6,6 +6,7 @@
 #include "testenv.h"
 #include "testwindow.h"
 
+#include "browser/modelpages.h"
 #include "browser/pages.h"
 #include "browser/projects.h"
 #include "browser/tablelistpanel.h"
@@ -332,6 +333,18 @@ private slots:
         authored.replace(QStringLiteral("<body>"), QStringLiteral("<body><style>td { padding: 6px; border-left: 3px solid red }</style>"));
         QTest::newRow("page with a style sheet of its own") << authored << false;
         QTest::newRow("selection grid") << buildSelectionTable({{"A", "一"}, {"B", "二"}}) << true;
+        ModelSummaryData model;
+        model.modelId = QStringLiteral("LOCAL_1");
+        model.model = {QStringLiteral("LOCAL_1"), QStringLiteral("shop.pdm"), QStringLiteral("2024-01-02 03:04:05"),
+                       QStringLiteral("1"), QStringLiteral("ORACLE"), QStringLiteral("/srv/m")};
+        model.projectName = QStringLiteral("电商");
+        model.tableCount = QStringLiteral("2");
+        model.diagrams = {{QStringLiteral("-D"), QStringLiteral("主图")}};
+        QTest::newRow("model page") << buildModelPage(model, ctx) << true;
+        QTest::newRow("project page")
+            << buildProjectPage(QStringLiteral("1"), {QStringLiteral("1"), QStringLiteral("电商"), QStringLiteral("备注")},
+                                {model.model}, ctx)
+            << true;
         QTest::newRow("spans around blanks")
             << QStringLiteral("<p>a<span> </span>b<SPAN>\t</SPAN>c</p><table><tr><td><span>\r\n</span>\r\n</td>"
                               "<td>x<span>  </span><span>y</span></td></tr></table><span></span>z")
