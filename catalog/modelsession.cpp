@@ -10,7 +10,10 @@
 #include <QVariant>
 
 namespace {
-QVariant shownText(const QString &t) { return t.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t); }
+QVariant shownText(QByteArrayView utf8)
+{
+    return utf8.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QString::fromUtf8(utf8));
+}
 } // namespace
 
 namespace catalog {
@@ -81,7 +84,18 @@ bool ModelWriteSession::begin(QString *modelId, const QString &path, QString *pr
     return m_insTable->isValid() && m_insColumn->isValid() && m_delTable->isValid() && m_delColumn->isValid();
 }
 
-bool ModelWriteSession::addTable(const PreparedTable &t)
+bool ModelWriteSession::addRows(const PreparedRows &rows)
+{
+    for (const PreparedTable &t : rows.tables)
+        if (!addTable(rows, t))
+            return false;
+    for (const PreparedColumn &c : rows.columns)
+        if (!addColumn(rows, c))
+            return false;
+    return true;
+}
+
+bool ModelWriteSession::addTable(const PreparedRows &rows, const PreparedTable &t)
 {
     if (t.replaces >= 0) {
         if (!deleteRow(*m_delTable, m_tableRows[t.replaces]))
@@ -90,25 +104,26 @@ bool ModelWriteSession::addTable(const PreparedTable &t)
         --m_tableCount;
     }
     m_insTable->bindText(1, m_model);
-    m_insTable->bindText(2, t.code);
-    m_insTable->bindText(3, t.name);
-    m_insTable->bindText(4, t.memo);
+    m_insTable->bindUtf8(2, rows.text(t.code));
+    m_insTable->bindUtf8(3, rows.text(t.name));
+    m_insTable->bindUtf8(4, rows.text(t.memo));
     if (!m_insTable->step()) {
         m_refusedRow = TableRow;
-        m_refusedStatement = m_insTable->displayText({m_model, shownText(t.code), shownText(t.name), shownText(t.memo)});
+        m_refusedStatement = m_insTable->displayText(
+            {m_model, shownText(rows.text(t.code)), shownText(rows.text(t.name)), shownText(rows.text(t.memo))});
         m_error = m_insTable->errorText() + QStringLiteral(": ") + m_refusedStatement;
         return false;
     }
     m_tableRows.append(m_insTable->lastInsertRowId());
     ++m_tableCount;
-    if (!m_index->addTable(m_tableRows.last(), t.code, t.memo, t.name)) {
+    if (!m_index->addTable(m_tableRows.last(), rows.text(t.searchEntry))) {
         m_error = m_index->errorText();
         return false;
     }
     return true;
 }
 
-bool ModelWriteSession::addColumn(const PreparedColumn &c)
+bool ModelWriteSession::addColumn(const PreparedRows &rows, const PreparedColumn &c)
 {
     if (c.replaces >= 0) {
         if (!deleteRow(*m_delColumn, m_columnRows[c.replaces]))
@@ -118,14 +133,14 @@ bool ModelWriteSession::addColumn(const PreparedColumn &c)
     }
     m_insColumn->bindText(1, m_model);
     for (int i = 0; i < 10; ++i)
-        m_insColumn->bindText(i + 2, c.texts[i]);
+        m_insColumn->bindUtf8(i + 2, rows.text(c.texts[i]));
     m_insColumn->bindInt(12, c.order);
     m_insColumn->bindInt(13, c.precision);
     m_insColumn->bindInt(14, c.scale);
     if (!m_insColumn->step()) {
         QVariantList shown{m_model};
-        for (const QString &t : c.texts)
-            shown << shownText(t);
+        for (const TextSlice &t : c.texts)
+            shown << shownText(rows.text(t));
         shown << c.order << c.precision << c.scale;
         m_refusedRow = ColumnRow;
         m_refusedStatement = m_insColumn->displayText(shown);
@@ -134,8 +149,7 @@ bool ModelWriteSession::addColumn(const PreparedColumn &c)
     }
     m_columnRows.append(m_insColumn->lastInsertRowId());
     ++m_columnCount;
-    // FIELD_NAME, FILED_DESC, FILED_MEMO
-    if (!m_index->addColumn(m_columnRows.last(), c.texts[1], c.texts[2], c.texts[7])) {
+    if (!m_index->addColumn(m_columnRows.last(), rows.text(c.searchEntry))) {
         m_error = m_index->errorText();
         return false;
     }

@@ -5,6 +5,8 @@
 // Nothing is written unless finish() commits. The session never asks or tells
 // the user anything: a row the catalog refuses ends the session with the reason
 // and the statement (with its values) for the caller to show.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,18 +14,50 @@
 
 #include <memory>
 
-// A table made ready for the catalog: code upper-cased, texts trimmed (a null
-// text is stored as NULL).
+// Where a text of prepared rows lies in their bytes; a text stored as NULL has
+// no place (offset -1).
+struct TextSlice {
+    qint32 offset = -1;
+    qint32 size = 0;
+    bool isNull() const { return offset < 0; }
+};
+
+// A table made ready for the catalog: code upper-cased, texts trimmed (NULL
+// when nothing is left).
 struct PreparedTable {
-    QString code, name, memo; // code: TABLE_NAME
-    int replaces = -1;        // index of an earlier table of the same code, whose row this one replaces
+    TextSlice code, name, memo; // TABLE_NAME, TABLE_DESC, TABLE_MEMO
+    TextSlice searchEntry;      // its entry in the search index
+    int replaces = -1;          // index of an earlier table of the same code, whose row this one replaces
 };
 
 // A column made ready for the catalog.
 struct PreparedColumn {
-    QString texts[10]; // TABLE_NAME .. IS_PKEY, in statement order after PDM_ID
+    TextSlice texts[10]; // TABLE_NAME .. IS_PKEY, in statement order after PDM_ID
+    TextSlice searchEntry;
     int order = 0, precision = 0, scale = 0;
     int replaces = -1; // index of an earlier column of the same table and column code
+};
+
+// Rows made ready for the catalog, every text in UTF-8 in one block of bytes:
+// the texts are bound as they lie there, with no copy and no conversion, so
+// that the thread writing the catalog does nothing but write.
+struct PreparedRows {
+    QByteArray bytes;
+    QList<PreparedTable> tables;
+    QList<PreparedColumn> columns;
+
+    // The text of a slice; a null view for NULL.
+    QByteArrayView text(TextSlice s) const
+    {
+        return s.isNull() ? QByteArrayView() : QByteArrayView(bytes.constData() + s.offset, s.size);
+    }
+    // Appends a text (which must not lie in bytes itself) and tells where it is.
+    TextSlice append(QByteArrayView utf8)
+    {
+        const TextSlice s{qint32(bytes.size()), qint32(utf8.size())};
+        bytes.append(utf8.data(), utf8.size());
+        return s;
+    }
 };
 
 // A physical diagram with the codes of the tables it shows (each a table of the model).
@@ -51,11 +85,10 @@ public:
     // model row of a new model (when *modelId is empty; path is its file), and
     // clears the model's old rows.
     bool begin(QString *modelId, const QString &path, QString *projectId, const QString &projectName);
-    // Tables and columns are numbered in the order they are added; a row that
-    // replaces an earlier one removes that one's row first, so a code met twice
-    // keeps its last row.
-    bool addTable(const PreparedTable &table);
-    bool addColumn(const PreparedColumn &column);
+    // Tables and columns are numbered in the order they are added (the tables
+    // of the rows first, then their columns); a row that replaces an earlier
+    // one removes that one's row first, so a code met twice keeps its last row.
+    bool addRows(const PreparedRows &rows);
     // The columns (by number) of primary keys become mandatory key columns; a
     // column whose row a later one replaced is passed over.
     bool markKeyColumns(const QList<int> &columnIndexes);
@@ -75,6 +108,8 @@ public:
     QString refusedStatement() const { return m_refusedStatement; }
 
 private:
+    bool addTable(const PreparedRows &rows, const PreparedTable &table);
+    bool addColumn(const PreparedRows &rows, const PreparedColumn &column);
     bool deleteRow(NativeStatement &del, qint64 row);
 
     QSqlDatabase m_db;

@@ -145,7 +145,7 @@ void NativeStatement::bindText(int index, const QString &text)
     noteBind(sqlite3_bind_text16(m_stmt, index, text.utf16(), int(bytes), SQLITE_STATIC), index);
 }
 
-void NativeStatement::bindUtf8(int index, const QByteArray &text)
+void NativeStatement::bindUtf8(int index, QByteArrayView text)
 {
     if (!m_stmt)
         return;

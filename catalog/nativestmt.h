@@ -3,6 +3,7 @@
 // writes (an import writes hundreds of thousands of rows in one transaction)
 // and for reads run many times (a model's export reads every table's rows).
 // Values are always bound, never pasted into the text.
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -26,8 +27,9 @@ public:
     // that a text is never stored as NULL in its place.
     void bindText(int index, const QString &text);
     void bindInt(int index, qint64 value);
-    // UTF-8 text; a null QByteArray binds NULL. The bytes must stay alive until step().
-    void bindUtf8(int index, const QByteArray &text);
+    // UTF-8 text, bound as it is (no copy, no conversion); a null view binds
+    // NULL. The bytes must stay alive until step().
+    void bindUtf8(int index, QByteArrayView text);
     // Runs the statement with the values bound since the last step; false on a
     // bind or step error (errorText() tells which).
     bool step();

@@ -59,16 +59,22 @@ Result<void> createSearchIndex(const QSqlDatabase &db)
 QByteArray searchEntryText(const QString &a, const QString &b, const QString &c)
 {
     QByteArray out;
-    out.reserve((a.size() + b.size() + c.size()) * 3 + 2);
-    out += a.toUtf8();
-    out += '\x01';
-    out += b.toUtf8();
-    out += '\x01';
-    out += c.toUtf8();
-    for (char &ch : out)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = char(ch + ('a' - 'A'));
+    appendSearchEntry(out, a.toUtf8(), b.toUtf8(), c.toUtf8());
     return out;
+}
+
+void appendSearchEntry(QByteArray &out, QByteArrayView a, QByteArrayView b, QByteArrayView c)
+{
+    const qsizetype start = out.size();
+    out.reserve(start + a.size() + b.size() + c.size() + 2);
+    out.append(a.data(), a.size());
+    out += '\x01';
+    out.append(b.data(), b.size());
+    out += '\x01';
+    out.append(c.data(), c.size());
+    for (char *ch = out.data() + start, *end = out.data() + out.size(); ch != end; ++ch)
+        if (*ch >= 'A' && *ch <= 'Z')
+            *ch = char(*ch + ('a' - 'A'));
 }
 
 // ---- writer ------------------------------------------------------------------------
@@ -119,27 +125,25 @@ bool SearchIndexWriter::forgetColumns(const QString &model, const QString &table
     return s.exec({model, table, field}) || fail(s);
 }
 
-bool SearchIndexWriter::addColumn(qint64 rowid, const QString &name, const QString &desc, const QString &memo)
+bool SearchIndexWriter::addColumn(qint64 rowid, QByteArrayView entry)
 {
     if (!m_enabled)
         return true;
     if (!m_addColumn)
         m_addColumn = std::make_unique<NativeStatement>(m_db, "INSERT INTO SEARCH_FIELDS(rowid, X) VALUES (?, ?)");
-    const QByteArray text = searchEntryText(name, desc, memo);
     m_addColumn->bindInt(1, rowid);
-    m_addColumn->bindUtf8(2, text);
+    m_addColumn->bindUtf8(2, entry);
     return m_addColumn->step() || fail(*m_addColumn);
 }
 
-bool SearchIndexWriter::addTable(qint64 rowid, const QString &name, const QString &memo, const QString &desc)
+bool SearchIndexWriter::addTable(qint64 rowid, QByteArrayView entry)
 {
     if (!m_enabled)
         return true;
     if (!m_addTable)
         m_addTable = std::make_unique<NativeStatement>(m_db, "INSERT INTO SEARCH_TABLES(rowid, X) VALUES (?, ?)");
-    const QByteArray text = searchEntryText(name, memo, desc);
     m_addTable->bindInt(1, rowid);
-    m_addTable->bindUtf8(2, text);
+    m_addTable->bindUtf8(2, entry);
     return m_addTable->step() || fail(*m_addTable);
 }
 

@@ -6,6 +6,7 @@
 #include "common/result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ bool hasSearchIndex(const QSqlDatabase &db);
 
 // An entry's text: the three texts joined by U+0001, ASCII letters lower-cased.
 QByteArray searchEntryText(const QString &a, const QString &b, const QString &c);
+// The same of three UTF-8 texts (a null view counts as empty), appended to out.
+void appendSearchEntry(QByteArray &out, QByteArrayView a, QByteArrayView b, QByteArrayView c);
 
 // The index side of a write transaction on one model. Without the index in the
 // catalog every call does nothing and succeeds.
@@ -41,9 +44,21 @@ public:
     bool forgetModel(const QString &model);
     // Before the given rows of a model are deleted.
     bool forgetColumns(const QString &model, const QString &table, const QString &field);
-    // Entries of rows just written (rowid as the catalog gave it).
-    bool addColumn(qint64 rowid, const QString &name, const QString &desc, const QString &memo);
-    bool addTable(qint64 rowid, const QString &name, const QString &memo, const QString &desc);
+    // Entries of rows just written (rowid as the catalog gave it); the entry's
+    // text as searchEntryText makes it: of a column from its FIELD_NAME,
+    // FILED_DESC and FILED_MEMO, of a table from its TABLE_NAME, TABLE_MEMO and
+    // TABLE_DESC.
+    bool addColumn(qint64 rowid, QByteArrayView entry);
+    bool addTable(qint64 rowid, QByteArrayView entry);
+    // The same with the entry made here from the row's texts.
+    bool addColumn(qint64 rowid, const QString &name, const QString &desc, const QString &memo)
+    {
+        return addColumn(rowid, searchEntryText(name, desc, memo));
+    }
+    bool addTable(qint64 rowid, const QString &name, const QString &memo, const QString &desc)
+    {
+        return addTable(rowid, searchEntryText(name, memo, desc));
+    }
     // Puts the model on the list: every row of it has its entry.
     bool markIndexed(const QString &model);
     // Whether the model was on the list when asked.

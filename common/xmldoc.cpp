@@ -285,24 +285,29 @@ XmlDoc XmlDoc::parseFile(const QString &path)
 
 // ---- streaming ---------------------------------------------------------------------
 
-QByteArray XmlAttributes::value(QByteArrayView localName, bool *found) const
+QByteArrayView XmlAttributes::view(QByteArrayView localName) const
 {
     // Five pointers per attribute: local name, prefix, URI, value begin, value end.
     const auto *a = static_cast<const xmlChar *const *>(m_raw);
     for (int i = 0; i < m_count; ++i, a += 5) {
         const char *name = reinterpret_cast<const char *>(a[0]);
         if (name && localName == QByteArrayView(name)) {
-            if (found)
-                *found = true;
+            // References in the value are already resolved by the parser.
             const char *begin = reinterpret_cast<const char *>(a[3]);
             const char *end = reinterpret_cast<const char *>(a[4]);
-            // References in the value are already resolved by the parser.
-            return QByteArray(begin, end - begin);
+            // An empty value may have no place of its own: it is still not null.
+            return begin ? QByteArrayView(begin, end - begin) : QByteArrayView("", 0);
         }
     }
+    return QByteArrayView();
+}
+
+QByteArray XmlAttributes::value(QByteArrayView localName, bool *found) const
+{
+    const QByteArrayView v = view(localName);
     if (found)
-        *found = false;
-    return QByteArray();
+        *found = !v.isNull();
+    return v.toByteArray();
 }
 
 namespace {

@@ -96,6 +96,8 @@ public:
     XmlAttributes(const void *raw, int count) : m_raw(raw), m_count(count) {}
     // The value of the attribute with this local name (exact), and whether it exists.
     QByteArray value(QByteArrayView localName, bool *found = nullptr) const;
+    // The same without a copy: valid during startElement only; null when absent.
+    QByteArrayView view(QByteArrayView localName) const;
     int count() const { return m_count; }
 
 private:

@@ -1,17 +1,16 @@
 #pragma once
 // The hand-over of tables between the thread that reads a model file and the
 // thread that writes them into the catalog.
-#include "import/modelbuffer.h"
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 
-// Tables handed from the reading thread to the writing one.
+// Tables handed from the reading thread to the writing one, one Batch each.
 // Tables are handed over a few at a time, so that waking the writer costs little.
+template <typename Batch>
 class BatchQueue {
 public:
-    void push(TableBatch &&b)
+    void push(Batch &&b)
     {
         m_pending.push_back(std::move(b));
         if (m_pending.size() >= 32)
@@ -28,7 +27,7 @@ public:
     // The tables handed out before are given back (in `out`) to be freed by
     // the reading thread, which made them: freeing memory of another thread
     // is slow and makes the two threads wait for each other.
-    bool popAll(std::deque<TableBatch> &out)
+    bool popAll(std::deque<Batch> &out)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (auto &b : out)
@@ -47,7 +46,7 @@ private:
     {
         if (m_pending.empty())
             return;
-        std::deque<TableBatch> done;
+        std::deque<Batch> done;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             // The reader waits when the writer falls far behind, so memory stays bounded.
@@ -64,10 +63,10 @@ private:
     }
 
     static constexpr size_t kMaxWaiting = 512; // tables
-    std::deque<TableBatch> m_pending; // the reading thread's own, not yet handed over
+    std::deque<Batch> m_pending; // the reading thread's own, not yet handed over
     std::mutex m_mutex;
     std::condition_variable m_cv, m_room;
-    std::deque<TableBatch> m_items;
-    std::deque<TableBatch> m_done; // written, waiting to be freed by the reading thread
+    std::deque<Batch> m_items;
+    std::deque<Batch> m_done; // written, waiting to be freed by the reading thread
     bool m_closed = false;
 };

@@ -4,6 +4,9 @@
 //
 // The text form lists a table as 26 values and a column as 41 values; the
 // fields below name the positions that carry meaning (kTable* / kColumn*).
+#include "catalog/modelsession.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,13 +56,27 @@ struct PhysicalDiagram {
     QStringList tableRefs; // object ids of the tables shown on the diagram
 };
 
+// A column as the XML reader reads it: its texts in UTF-8, in the bytes of
+// its table's batch (an absent text has no place there). The owning table is
+// the batch's.
+struct ColumnSlices {
+    TextSlice id, name, code, comment, dataType, length, listOfValues, defaultValue, mandatory;
+};
+
 // One table as the XML reader completes it, with what belongs to it; handed
-// on while the rest of the file is still being read.
+// on while the rest of the file is still being read. The columns' texts stay
+// in UTF-8, as the parser gives them and as the catalog stores them.
 struct TableBatch {
     tableRec table;
-    QList<columnRec> columns;
+    QByteArray bytes; // the columns' texts, one after another
+    QList<ColumnSlices> columns;
     QList<keyColumnRec> keyColumns;
     QStringList primaryKeyRefs;
+
+    QByteArrayView text(TextSlice s) const
+    {
+        return s.isNull() ? QByteArrayView() : QByteArrayView(bytes.constData() + s.offset, s.size);
+    }
 };
 
 struct ModelBuffer {

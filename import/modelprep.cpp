@@ -1,27 +1,37 @@
 #include "import/modelprep.h"
 
-#include "catalog/nativestmt.h"
+#include "catalog/searchindex.h"
 #include "import/datatypes.h"
 
-// Upper-casing of the letters a to z only, as data type texts are stored.
-QString upperAZ(const QString &s)
+namespace {
+
+bool isAscii(QByteArrayView utf8)
 {
-    const QChar *d = s.constData();
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (i < n && !(d[i].unicode() >= 'a' && d[i].unicode() <= 'z'))
-        ++i;
-    if (i == n)
-        return s; // nothing to change: no copy
-    QString out = s;
-    QChar *o = out.data();
-    for (; i < n; ++i)
-        if (o[i].unicode() >= 'a' && o[i].unicode() <= 'z')
-            o[i] = QChar(o[i].unicode() - 32);
-    return out;
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
-namespace {
+void upperAZInPlace(char *begin, char *end)
+{
+    for (char *c = begin; c != end; ++c)
+        if (*c >= 'a' && *c <= 'z')
+            *c = char(*c - ('a' - 'A'));
+}
+
+// Texts are stored without the characters up to U+0020 at either end; in
+// UTF-8 those are exactly the bytes up to 0x20.
+QByteArrayView trimmed(QByteArrayView utf8)
+{
+    qsizetype b = 0, e = utf8.size();
+    while (b < e && static_cast<unsigned char>(utf8[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(utf8[e - 1]) <= 32)
+        --e;
+    return utf8.sliced(b, e - b);
+}
+
 QString lowerIfNeeded(const QString &s)
 {
     for (const QChar c : s)
@@ -29,25 +39,36 @@ QString lowerIfNeeded(const QString &s)
             return s.toLower();
     return s;
 }
+
+// Precision and scale of a stored data type text. Only a NUMBER type with a
+// scale has any; an ASCII text (upper-cased already) can only be one when it
+// starts with "NUMBER(", so the others are decided without the full rule.
+Precision storedTypePrecision(QByteArrayView type)
+{
+    if (type.isEmpty() || (isAscii(type) && !type.startsWith("NUMBER(")))
+        return Precision();
+    return numberPrecision(QString::fromUtf8(type));
+}
+
 } // namespace
 
-qint64 numericId(const QString &id)
+qint64 numericId(QByteArrayView id)
 {
     const qsizetype n = id.size();
-    if (n < 2 || n > 18 || (id.at(0) != QLatin1Char('o') && id.at(0) != QLatin1Char('O')))
+    if (n < 2 || n > 18 || (id[0] != 'o' && id[0] != 'O'))
         return -1;
     qint64 v = 0;
     for (qsizetype i = 1; i < n; ++i) {
-        const char16_t c = id.at(i).unicode();
+        const char c = id[i];
         if (c < '0' || c > '9')
             return -1;
         v = v * 10 + (c - '0');
     }
     // "o007" and "o7" are different ids: keep them apart.
-    return id.at(1) == QLatin1Char('0') && n > 2 ? -1 : v;
+    return id[1] == '0' && n > 2 ? -1 : v;
 }
 
-void ColumnIdIndex::add(const QString &id, int index)
+void ColumnIdIndex::add(QByteArrayView id, int index)
 {
     if (id.isEmpty())
         return;
@@ -56,7 +77,7 @@ void ColumnIdIndex::add(const QString &id, int index)
         if (!m_numeric.contains(num))
             m_numeric.insert(num, index);
     } else {
-        const QString key = lowerIfNeeded(id);
+        const QString key = lowerIfNeeded(QString::fromUtf8(id));
         if (!m_text.contains(key))
             m_text.insert(key, index);
     }
@@ -64,25 +85,40 @@ void ColumnIdIndex::add(const QString &id, int index)
 
 int ColumnIdIndex::first(const QString &id) const
 {
-    const qint64 num = numericId(id);
+    const qint64 num = numericId(id.toUtf8());
     return num >= 0 ? m_numeric.value(num, -1) : m_text.value(id.toLower(), -1);
 }
 
-void normalizeTexts(TableBatch &b)
+TextSlice Preparer::stored(QByteArrayView utf8, PreparedRows &out)
 {
-    for (columnRec &c : b.columns) {
-        c.code = storedString(upperCode(c.code));
-        c.dataType = storedString(upperAZ(c.dataType));
-        c.name = storedString(c.name);
-        c.length = storedString(c.length);
-        c.mandatory = storedString(c.mandatory);
-        c.listOfValues = storedString(c.listOfValues);
-        c.comment = storedString(c.comment);
-        c.defaultValue = storedString(c.defaultValue);
-    }
+    const QByteArrayView t = trimmed(utf8);
+    return t.isEmpty() ? TextSlice() : out.append(t);
 }
 
-PreparedTable Preparer::table(const tableRec &t)
+namespace {
+// Appends the stored form of a code: trimmed and upper-cased (upperCode).
+void appendStoredCode(QByteArray &out, QByteArrayView utf8)
+{
+    const QByteArrayView t = trimmed(utf8);
+    if (!isAscii(t)) {
+        out += upperCode(QString::fromUtf8(t)).toUtf8();
+        return;
+    }
+    // ASCII: the full case mapping changes the letters a to z only.
+    const qsizetype start = out.size();
+    out.append(t.data(), t.size());
+    upperAZInPlace(out.data() + start, out.data() + out.size());
+}
+} // namespace
+
+TextSlice Preparer::storedCode(QByteArrayView utf8, PreparedRows &out)
+{
+    const qsizetype start = out.bytes.size();
+    appendStoredCode(out.bytes, utf8);
+    return out.bytes.size() == start ? TextSlice() : TextSlice{qint32(start), qint32(out.bytes.size() - start)};
+}
+
+void Preparer::addTable(const tableRec &t, PreparedRows &out)
 {
     if (!m_codeById.contains(t.id))
         m_codeById.insert(t.id, t.code);
@@ -90,12 +126,15 @@ PreparedTable Preparer::table(const tableRec &t)
     if (!codeByLowerId.contains(lowerId))
         codeByLowerId.insert(lowerId, t.code);
     PreparedTable p;
-    const QString code = storedString(upperCode(t.code));
-    p.code = code;
-    p.name = storedString(t.name);
-    p.memo = storedString(t.comment);
+    p.code = storedCode(t.code.toUtf8(), out);
+    p.name = stored(t.name.toUtf8(), out);
+    p.memo = stored(t.comment.toUtf8(), out);
+    m_entry.clear();
+    catalog::appendSearchEntry(m_entry, out.text(p.code), out.text(p.memo), out.text(p.name));
+    p.searchEntry = out.append(m_entry);
     const int index = m_tables++;
-    if (!code.isNull()) {
+    if (!p.code.isNull()) {
+        const QByteArray code = out.text(p.code).toByteArray();
         auto it = m_tableByCode.find(code);
         if (it != m_tableByCode.end()) {
             p.replaces = it.value();
@@ -104,66 +143,112 @@ PreparedTable Preparer::table(const tableRec &t)
             m_tableByCode.insert(code, index);
         }
     }
-    return p;
+    out.tables.append(p);
 }
 
-PreparedColumn Preparer::column(const columnRec &c)
+void Preparer::column(const ColumnTexts &c, PreparedRows &out)
 {
     // The first table of an id gives the code; the order counts from 1 in
-    // each run of columns of one table.
-    const QString tableCode = (m_haveColumn && c.tableId == m_previousTableId) ? m_previousCode : m_codeById.value(c.tableId);
-    if (!m_haveColumn || tableCode != m_previousCode)
-        m_counter = 0;
+    // each run of columns of one table code.
+    if (!m_haveColumn || c.tableId != QByteArrayView(m_previousTableId)) {
+        const QString tableCode = m_codeById.value(QString::fromUtf8(c.tableId));
+        if (!m_haveColumn || tableCode != m_previousCode) {
+            m_counter = 0;
+            m_previousStoredCode.clear();
+            appendStoredCode(m_previousStoredCode, tableCode.toUtf8());
+        }
+        m_haveColumn = true;
+        m_previousTableId = c.tableId.toByteArray();
+        m_previousCode = tableCode;
+    }
     ++m_counter;
-    m_haveColumn = true;
-    m_previousTableId = c.tableId;
-    m_previousCode = tableCode;
 
     PreparedColumn p;
-    const QString table = storedString(upperCode(tableCode)), field = storedString(upperCode(c.code));
-    const QString type = storedString(upperAZ(c.dataType));
-    const Precision pr = numberPrecision(type);
-    static const QString zero = QStringLiteral("0");
-    p.texts[0] = table;
-    p.texts[1] = field;
-    p.texts[2] = storedString(c.name);
-    p.texts[3] = type;
-    p.texts[4] = storedString(c.length);
-    p.texts[5] = storedString(c.mandatory);
-    p.texts[6] = storedString(c.listOfValues);
-    p.texts[7] = storedString(c.comment);
-    p.texts[8] = storedString(c.defaultValue);
-    p.texts[9] = c.primaryKey.isEmpty() ? zero : storedString(c.primaryKey);
+    if (!m_previousStoredCode.isEmpty())
+        p.texts[0] = out.append(m_previousStoredCode);
+    p.texts[1] = storedCode(c.code, out);
+    p.texts[2] = stored(c.name, out);
+    p.texts[3] = stored(c.dataType, out); // upper-cased below: letters a to z only
+    if (!p.texts[3].isNull())
+        upperAZInPlace(out.bytes.data() + p.texts[3].offset, out.bytes.data() + p.texts[3].offset + p.texts[3].size);
+    p.texts[4] = stored(c.length, out);
+    p.texts[5] = stored(c.mandatory, out);
+    p.texts[6] = stored(c.listOfValues, out);
+    p.texts[7] = stored(c.comment, out);
+    p.texts[8] = stored(c.defaultValue, out);
+    p.texts[9] = c.primaryKey.isEmpty() ? out.append("0") : stored(c.primaryKey, out);
+    const Precision pr = storedTypePrecision(out.text(p.texts[3]));
     p.order = m_counter;
     p.precision = pr.precision;
     p.scale = pr.scale;
+    m_entry.clear();
+    catalog::appendSearchEntry(m_entry, out.text(p.texts[1]), out.text(p.texts[2]), out.text(p.texts[7]));
+    p.searchEntry = out.append(m_entry);
+
     const int index = m_columns++;
-    if (!table.isNull() && !field.isNull()) {
+    if (!p.texts[0].isNull() && !p.texts[1].isNull()) {
         // Columns come table by table: the look-up of the table's own columns is kept at hand.
-        if (!m_fields || table != m_fieldsTable) {
-            m_fields = &m_columnsByTable[table];
-            m_fieldsTable = table;
+        if (!m_fields || m_previousStoredCode != m_fieldsTable) {
+            m_fields = &m_columnsByTable[m_previousStoredCode];
+            m_fieldsTable = m_previousStoredCode;
         }
-        auto it = m_fields->find(field);
+        const QByteArrayView field = out.text(p.texts[1]);
+        auto it = m_fields->find(QByteArray::fromRawData(field.data(), field.size()));
         if (it != m_fields->end()) {
             p.replaces = it.value();
             it.value() = index;
         } else {
-            m_fields->insert(field, index);
+            m_fields->insert(field.toByteArray(), index);
         }
     }
     firstColumnById.add(c.id, index);
+    out.columns.append(p);
+}
+
+PreparedBatch Preparer::batch(TableBatch &&b)
+{
+    PreparedBatch p;
+    PreparedRows &out = p.rows;
+    // Room for the stored texts and the search entries, which repeat some of them.
+    out.bytes.reserve(2 * b.bytes.size() + 256);
+    out.columns.reserve(b.columns.size());
+    addTable(b.table, out);
+    const QByteArray tableId = b.table.id.toUtf8();
+    for (const ColumnSlices &s : std::as_const(b.columns)) {
+        ColumnTexts c;
+        c.id = b.text(s.id);
+        c.tableId = tableId;
+        c.name = b.text(s.name);
+        c.code = b.text(s.code);
+        c.comment = b.text(s.comment);
+        c.dataType = b.text(s.dataType);
+        c.length = b.text(s.length);
+        c.listOfValues = b.text(s.listOfValues);
+        c.defaultValue = b.text(s.defaultValue);
+        c.mandatory = b.text(s.mandatory);
+        column(c, out);
+    }
+    p.keyColumns = std::move(b.keyColumns);
+    p.primaryKeyRefs = std::move(b.primaryKeyRefs);
     return p;
 }
 
-PreparedBatch Preparer::batch(const TableBatch &b)
+void Preparer::addColumn(const columnRec &c, PreparedRows &out)
 {
-    PreparedBatch p;
-    p.table = table(b.table);
-    p.columns.reserve(b.columns.size());
-    for (const columnRec &c : b.columns)
-        p.columns.append(column(c));
-    p.keyColumns = b.keyColumns;
-    p.primaryKeyRefs = b.primaryKeyRefs;
-    return p;
+    // The texts in UTF-8 one after another, then looked at where they lie.
+    const QString *texts[] = {&c.id, &c.tableId, &c.name, &c.code, &c.comment, &c.dataType,
+                              &c.length, &c.listOfValues, &c.primaryKey, &c.defaultValue, &c.mandatory};
+    constexpr int n = int(std::size(texts));
+    qsizetype ends[n];
+    m_scratch.clear();
+    for (int i = 0; i < n; ++i) {
+        m_scratch += texts[i]->toUtf8();
+        ends[i] = m_scratch.size();
+    }
+    QByteArrayView views[n];
+    for (int i = 0; i < n; ++i) {
+        const qsizetype begin = i ? ends[i - 1] : 0;
+        views[i] = QByteArrayView(m_scratch.constData() + begin, ends[i] - begin);
+    }
+    column({views[0], views[1], views[2], views[3], views[4], views[5], views[6], views[7], views[8], views[9], views[10]}, out);
 }

@@ -1,12 +1,15 @@
 #pragma once
 // Making a model's tables and columns ready for the catalog: codes upper-cased
 // and texts trimmed as they are stored, tables and columns numbered in the
-// order they are written, and every look-up by code or id decided, so that
-// the writer only stores rows. Needs no catalog: it runs on whichever thread
-// reads the model.
+// order they are written, search entries made, and every look-up by code or id
+// decided, so that the writer only stores rows. Needs no catalog: an XML model
+// is prepared on the thread that reads it, while the catalog's thread writes
+// what came before.
 #include "catalog/modelsession.h"
 #include "import/modelbuffer.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -19,27 +22,22 @@
 // STRASSE everywhere, and its columns and diagram links are found by its name.
 inline QString upperCode(const QString &s) { return s.toUpper(); }
 
-// Upper-casing of the letters a to z only, as data type texts are stored.
-QString upperAZ(const QString &s);
-
-// A table with its columns made ready for the catalog. Preparing needs no
-// catalog, so it runs on the reading thread while the writing thread stores
-// what came before.
+// A table with its columns made ready for the catalog, with the keys that the
+// end of the import resolves.
 struct PreparedBatch {
-    PreparedTable table;
-    QList<PreparedColumn> columns;
+    PreparedRows rows;
     QList<keyColumnRec> keyColumns;
     QStringList primaryKeyRefs;
 };
 
 // Object ids are nearly always "o" and a number; those are looked up as
 // numbers, which is much cheaper than hashing text. Returns -1 for other ids.
-qint64 numericId(const QString &id);
+qint64 numericId(QByteArrayView utf8Id);
 
 // Index of the first column of each id; ids compare without letter case.
 class ColumnIdIndex {
 public:
-    void add(const QString &id, int index);
+    void add(QByteArrayView utf8Id, int index);
     int first(const QString &id) const;
 
 private:
@@ -47,11 +45,12 @@ private:
     QHash<QString, int> m_text;
 };
 
-// Texts trimmed as they are stored and codes upper-cased, in place. Needs no
-// state, so it can run on the reading thread.
-void normalizeTexts(TableBatch &b);
+// A column's texts as read, in UTF-8 (a null view: the text is absent).
+struct ColumnTexts {
+    QByteArrayView id, tableId, name, code, comment, dataType, length, listOfValues, primaryKey, defaultValue, mandatory;
+};
 
-// Tables and columns are numbered in the order they are written; everything
+// Tables and columns are numbered in the order they are prepared; everything
 // that needs a look-up by code or id is decided here, so that the writer only
 // stores rows.
 class Preparer {
@@ -61,18 +60,32 @@ public:
     // The first column of each id (keys refer to it).
     ColumnIdIndex firstColumnById;
 
-    PreparedTable table(const tableRec &t);
-    PreparedColumn column(const columnRec &c);
-    PreparedBatch batch(const TableBatch &b);
+    // One table of the XML reader with its columns.
+    PreparedBatch batch(TableBatch &&b);
+    // Rows of the model buffer (the text form, tables found outside "tables"
+    // elements): appended to out.
+    void addTable(const tableRec &t, PreparedRows &out);
+    void addColumn(const columnRec &c, PreparedRows &out);
 
 private:
+    void column(const ColumnTexts &c, PreparedRows &out);
+    // The stored form of a text, appended to out; NULL when nothing is left.
+    static TextSlice stored(QByteArrayView utf8, PreparedRows &out);
+    static TextSlice storedCode(QByteArrayView utf8, PreparedRows &out);
+
     QHash<QString, QString> m_codeById;
-    QHash<QString, int> m_tableByCode;
-    QHash<QString, QHash<QString, int>> m_columnsByTable; // table code -> column code -> index
-    QHash<QString, int> *m_fields = nullptr;
-    QString m_fieldsTable;
+    QHash<QByteArray, int> m_tableByCode;
+    QHash<QByteArray, QHash<QByteArray, int>> m_columnsByTable; // table code -> column code -> index
+    QHash<QByteArray, int> *m_fields = nullptr;
+    QByteArray m_fieldsTable;
     int m_tables = 0, m_columns = 0;
+    // The table of the run of columns being prepared: its id, its code as the
+    // model gives it, and that code as stored.
     bool m_haveColumn = false;
-    QString m_previousTableId, m_previousCode;
+    QByteArray m_previousTableId;
+    QString m_previousCode;
+    QByteArray m_previousStoredCode; // empty for NULL
     int m_counter = 0;
+    QByteArray m_scratch; // a column of the model buffer in UTF-8
+    QByteArray m_entry;   // the search entry being made
 };

@@ -26,24 +26,21 @@ public:
         return check(m_session.begin(modelId, path, projectId, projectName));
     }
 
-    bool addTable(const PreparedTable &t) { return check(m_session.addTable(t)); }
-    bool addColumn(const PreparedColumn &c) { return check(m_session.addColumn(c)); }
+    bool addRows(const PreparedRows &rows) { return check(m_session.addRows(rows)); }
 
-    bool addBatch(const PreparedBatch &b)
+    // The batch's rows; its keys are kept for the end.
+    bool addBatch(PreparedBatch &b)
     {
-        if (!addTable(b.table))
+        if (!addRows(b.rows))
             return false;
-        for (const PreparedColumn &c : b.columns)
-            if (!addColumn(c))
-                return false;
-        addKeys(b.keyColumns, b.primaryKeyRefs);
+        addKeys(std::move(b.keyColumns), std::move(b.primaryKeyRefs));
         return true;
     }
 
-    void addKeys(const QList<keyColumnRec> &keyColumns, const QStringList &primaryKeyRefs)
+    void addKeys(QList<keyColumnRec> &&keyColumns, QStringList &&primaryKeyRefs)
     {
-        m_keyColumns.append(keyColumns);
-        m_primaryKeyRefs.append(primaryKeyRefs);
+        m_keyColumns.append(std::move(keyColumns));
+        m_primaryKeyRefs.append(std::move(primaryKeyRefs));
     }
 
     // Key columns of primary keys become mandatory key columns; then the

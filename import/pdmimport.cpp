@@ -83,25 +83,22 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
     } else if (versionNumber(fi.version) < 9) {
         read = readModel(request.path, buf, request.progress); // the older dialect, read whole
     } else {
-        // Read on a thread of its own; the tables are written here as they come.
-        // A cancel stops the reading; what was written is rolled back.
-        BatchQueue queue;
+        // Read and prepared on a thread of its own; the tables are written here
+        // as they come. A cancel stops the reading; what was written is rolled back.
+        BatchQueue<PreparedBatch> queue;
         XmlModelRead x;
         std::thread reader([&] {
-            x = readXmlModelStreaming(request.path, buf,
-                                      [&](TableBatch &&b) {
-                                          normalizeTexts(b); // the half of the preparing that needs no order
-                                          queue.push(std::move(b));
-                                      },
-                                      request.progress, request.cancel);
+            x = readXmlModelStreaming(
+                request.path, buf, [&](TableBatch &&b) { queue.push(prep.batch(std::move(b))); }, request.progress,
+                request.cancel);
             queue.close();
         });
-        std::deque<TableBatch> batches;
+        std::deque<PreparedBatch> batches;
         while (queue.popAll(batches)) {
             // Once writing has stopped the queue is still drained, so the reader never waits for room.
-            for (const TableBatch &b : batches)
+            for (PreparedBatch &b : batches)
                 if (writing && !cancelled(request))
-                    writing = writer.addBatch(prep.batch(b));
+                    writing = writer.addBatch(b);
         }
         reader.join();
         buf.format = fi.format;
@@ -115,20 +112,25 @@ ImportResult importFile(const QSqlDatabase &db, const ImportRequest &request)
     if (read.status != ModelRead::Ok)
         return failed(request, readFailure(request.path, read));
     status(QStringLiteral("将字典信息入库... ..."));
-    // What the reader kept: tables found outside "tables" elements, the text form, the diagrams.
+    // What the reader kept: tables found outside "tables" elements, the text
+    // form, the diagrams. The columns go in a few hundred at a time.
     {
-        QList<PreparedTable> tables;
-        for (const tableRec &t : buf.tables)
-            tables.append(prep.table(t));
-        for (int i = 0; writing && i < tables.size(); ++i)
-            writing = writer.addTable(tables[i]);
+        PreparedRows rows;
+        for (const tableRec &t : std::as_const(buf.tables))
+            prep.addTable(t, rows);
+        if (writing)
+            writing = writer.addRows(rows);
     }
-    for (int i = 0; writing && i < buf.columns.size(); ++i)
-        writing = writer.addColumn(prep.column(buf.columns[i]));
+    for (qsizetype i = 0; writing && i < buf.columns.size();) {
+        PreparedRows rows;
+        for (const qsizetype end = qMin(i + 512, buf.columns.size()); i < end; ++i)
+            prep.addColumn(buf.columns[i], rows);
+        writing = writer.addRows(rows);
+    }
     if (writing && cancelled(request))
         return failed(request, cancelledFailure(request));
     if (writing) {
-        writer.addKeys(buf.keyColumns, buf.primaryKeyRefs);
+        writer.addKeys(std::move(buf.keyColumns), std::move(buf.primaryKeyRefs));
         writing = writer.finish(buf.diagrams, prep, request.path, buf.targetDbType);
     }
     if (!writing) {

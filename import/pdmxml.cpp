@@ -11,12 +11,13 @@
 
 namespace {
 
-bool is(QByteArrayView name, const char *lower)
+template <qsizetype N>
+bool is(QByteArrayView name, const char (&lower)[N])
 {
-    // Most names differ in their first letter: decide those without the full comparison.
-    if (name.isEmpty() || (name.front() | 0x20) != lower[0])
+    // Most names differ in their length or first letter: decide those without the full comparison.
+    if (name.size() != N - 1 || (name.front() | 0x20) != lower[0])
         return false;
-    return qstrnicmp(name.data(), name.size(), lower, -1) == 0;
+    return qstrnicmp(name.data(), N - 1, lower, N - 1) == 0;
 }
 
 QString text(const QByteArray &utf8) { return QString::fromUtf8(utf8); }
@@ -352,6 +353,7 @@ private:
         m_tableIsPrimary = primaryCandidate;
         m_table = tableRec();
         m_table.id = text(id);
+        m_tableBytes.clear();
         m_tableColumns.clear();
         m_tableKeyColumns.clear();
         m_tablePkRefs.clear();
@@ -406,9 +408,9 @@ private:
         }
         if (m_columnsDepth > 0) {
             if (depth == m_columnsDepth + 1) {
-                m_column = columnRec();
-                m_column.mandatory = QStringLiteral("0");
-                m_columnIdAttr = text(attrs.value("Id"));
+                m_column = ColumnSlices();
+                m_column.mandatory = keepColumnText("0");
+                m_columnIdAttr = keepColumnText(attrs.view("Id"));
                 m_columnHasChild = false;
                 m_columnDepth = depth;
                 f.endsColumn = true;
@@ -417,7 +419,6 @@ private:
                 if (!m_columnHasChild) {
                     m_columnHasChild = true;
                     m_column.id = m_columnIdAttr;
-                    m_column.id2 = m_columnIdAttr;
                 }
                 int field = -1;
                 if (is(name, "name"))
@@ -454,9 +455,14 @@ private:
     }
 
     // A column named like its code takes its comment as name; both dialects.
+    template <typename Text>
+    static bool takesCommentAsName(const Text &name, const Text &code, const Text &comment)
+    {
+        return name == code && !comment.isEmpty();
+    }
     static void settleColumnName(columnRec &c)
     {
-        if (c.name == c.code && !c.comment.isEmpty()) {
+        if (takesCommentAsName(c.name, c.code, c.comment)) {
             c.name = c.comment;
             c.comment.clear();
         }
@@ -475,11 +481,53 @@ private:
 
     void finishColumn()
     {
-        columnRec &c = m_column;
-        c.tableId = m_table.id;
-        settleColumnName(c);
+        ColumnSlices &c = m_column;
+        if (takesCommentAsName(columnText(c.name), columnText(c.code), columnText(c.comment))) {
+            c.name = c.comment;
+            c.comment = TextSlice();
+        }
         m_tableColumns.append(c);
         m_columnDepth = -1;
+    }
+
+    QByteArrayView columnText(TextSlice s) const
+    {
+        return s.isNull() ? QByteArrayView() : QByteArrayView(m_tableBytes.constData() + s.offset, s.size);
+    }
+
+    TextSlice keepColumnText(QByteArrayView utf8)
+    {
+        const TextSlice s{qint32(m_tableBytes.size()), qint32(utf8.size())};
+        m_tableBytes.append(utf8.data(), utf8.size());
+        return s;
+    }
+
+    QString columnString(TextSlice s) const
+    {
+        const QByteArrayView t = columnText(s);
+        return t.isNull() ? QString() : QString::fromUtf8(t);
+    }
+
+    // The columns of the table being read, as the model buffer holds them.
+    QList<columnRec> columnRecords() const
+    {
+        QList<columnRec> out;
+        out.reserve(m_tableColumns.size());
+        for (const ColumnSlices &s : m_tableColumns) {
+            columnRec c;
+            c.id = c.id2 = columnString(s.id);
+            c.name = columnString(s.name);
+            c.code = columnString(s.code);
+            c.comment = columnString(s.comment);
+            c.tableId = m_table.id;
+            c.dataType = columnString(s.dataType);
+            c.length = columnString(s.length);
+            c.listOfValues = columnString(s.listOfValues);
+            c.defaultValue = columnString(s.defaultValue);
+            c.mandatory = columnString(s.mandatory);
+            out.append(c);
+        }
+        return out;
     }
 
     void finishTable()
@@ -492,13 +540,15 @@ private:
             fallbackOpen = false;
         }
         if (m_tableIsPrimary && m_sink) {
-            m_sink(TableBatch{t, std::move(m_tableColumns), std::move(m_tableKeyColumns), std::move(m_tablePkRefs)});
+            m_sink(TableBatch{t, std::move(m_tableBytes), std::move(m_tableColumns), std::move(m_tableKeyColumns),
+                              std::move(m_tablePkRefs)});
+            m_tableBytes.clear();
             m_tableColumns.clear();
             m_tableKeyColumns.clear();
             m_tablePkRefs.clear();
         } else if (m_tableIsPrimary || fallbackOpen) {
             r.tables.append(t);
-            r.columns.append(m_tableColumns);
+            r.columns.append(columnRecords());
             r.keyColumns.append(m_tableKeyColumns);
             r.primaryKeyRefs.append(m_tablePkRefs);
         }
@@ -569,8 +619,10 @@ private:
 
     void endCapture()
     {
-        const QString v = text(m_capText);
         const unsigned k = m_capKinds;
+        // A column's text stays in UTF-8; every other is wanted as a string.
+        const bool columnDescription = (k & CapColumnField) && m_columnField == FDescription;
+        const QString v = (k & ~unsigned(CapColumnField)) || columnDescription ? text(m_capText) : QString();
         m_capDepth = -1;
         m_capKinds = 0;
         if (k & CapTableName)
@@ -585,15 +637,20 @@ private:
             m_keyCode = v;
         if (k & CapColumnField) {
             switch (m_columnField) {
-            case FName: m_column.name = v; break;
-            case FCode: m_column.code = v; break;
-            case FDataType: m_column.dataType = v; break;
-            case FDefault: m_column.defaultValue = v; break;
-            case FLength: m_column.length = v; break;
-            case FComment: m_column.comment = v; break;
-            case FMandatory: m_column.mandatory = v; break;
-            case FListOfValues: m_column.listOfValues = v; break;
-            case FDescription: joinDescription(m_column.comment, v); break;
+            case FName: m_column.name = keepColumnText(m_capText); break;
+            case FCode: m_column.code = keepColumnText(m_capText); break;
+            case FDataType: m_column.dataType = keepColumnText(m_capText); break;
+            case FDefault: m_column.defaultValue = keepColumnText(m_capText); break;
+            case FLength: m_column.length = keepColumnText(m_capText); break;
+            case FComment: m_column.comment = keepColumnText(m_capText); break;
+            case FMandatory: m_column.mandatory = keepColumnText(m_capText); break;
+            case FListOfValues: m_column.listOfValues = keepColumnText(m_capText); break;
+            case FDescription: {
+                QString comment = columnString(m_column.comment);
+                joinDescription(comment, v);
+                m_column.comment = keepColumnText(comment.toUtf8());
+                break;
+            }
             }
         }
         if ((k & CapOldText) && m_oldTarget)
@@ -627,14 +684,15 @@ private:
     int m_tableDepth = -1;
     bool m_tableIsPrimary = false;
     tableRec m_table;
-    QList<columnRec> m_tableColumns;
+    QByteArray m_tableBytes; // the texts of the table's columns (UTF-8)
+    QList<ColumnSlices> m_tableColumns;
     QList<keyColumnRec> m_tableKeyColumns;
     QStringList m_tablePkRefs;
     int m_keysDepth = -1, m_pkDepth = -1, m_columnsDepth = -1, m_keyDepth = -1, m_keyColumnsDepth = -1;
     QString m_keyCode, m_keyId;
     int m_columnDepth = -1;
-    columnRec m_column;
-    QString m_columnIdAttr;
+    ColumnSlices m_column;
+    TextSlice m_columnIdAttr;
     bool m_columnHasChild = false;
     int m_columnField = -1;
 
