@@ -6,6 +6,8 @@
 #include "catalog/transaction.h"
 
 #include <QSqlError>
+
+#include <sqlite3.h>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -32,6 +34,7 @@ ModelWriteSession::ModelWriteSession(const QSqlDatabase &db)
 
 ModelWriteSession::~ModelWriteSession()
 {
+    switchTriggers(true);
     // The statements go before the transaction they ran in is rolled back.
     m_insTable.reset();
     m_delTable.reset();
@@ -68,6 +71,7 @@ bool ModelWriteSession::begin(QString *modelId, const QString &path, QString *pr
         *modelId = *model;
     }
     m_model = *modelId;
+    m_modelUtf8 = m_model.toUtf8();
     m_index = std::make_unique<SearchIndexWriter>(m_db);
     if (!m_index->forgetModel(m_model)) {
         m_error = m_index->errorText();
@@ -81,7 +85,29 @@ bool ModelWriteSession::begin(QString *modelId, const QString &path, QString *pr
             return false;
         }
     }
+    // The catalog's triggers take a model off the search index's list when one
+    // of its rows is written without its entry. This session writes every
+    // entry itself and puts the model on the list when it commits, so the
+    // triggers stay off while it writes the rows: each row then costs no
+    // trigger program.
+    switchTriggers(false);
     return m_insTable->isValid() && m_insColumn->isValid() && m_delTable->isValid() && m_delColumn->isValid();
+}
+
+void ModelWriteSession::switchTriggers(bool on)
+{
+    sqlite3 *handle = sqliteHandle(m_db);
+    if (!handle || on != m_triggersOff)
+        return;
+    if (!on) {
+        int enabled = 0;
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &enabled);
+        if (!enabled)
+            return; // off already, and to stay so
+    }
+    // Changing the setting makes SQLite prepare the statements again when they next run.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, nullptr);
+    m_triggersOff = !on;
 }
 
 bool ModelWriteSession::addRows(const PreparedRows &rows)
@@ -103,7 +129,7 @@ bool ModelWriteSession::addTable(const PreparedRows &rows, const PreparedTable &
         m_tableRows[t.replaces] = -1;
         --m_tableCount;
     }
-    m_insTable->bindText(1, m_model);
+    m_insTable->bindUtf8(1, m_modelUtf8);
     m_insTable->bindUtf8(2, rows.text(t.code));
     m_insTable->bindUtf8(3, rows.text(t.name));
     m_insTable->bindUtf8(4, rows.text(t.memo));
@@ -131,7 +157,7 @@ bool ModelWriteSession::addColumn(const PreparedRows &rows, const PreparedColumn
         m_columnRows[c.replaces] = -1; // a key column replaced so keeps nothing
         --m_columnCount;
     }
-    m_insColumn->bindText(1, m_model);
+    m_insColumn->bindUtf8(1, m_modelUtf8);
     for (int i = 0; i < 10; ++i)
         m_insColumn->bindUtf8(i + 2, rows.text(c.texts[i]));
     m_insColumn->bindInt(12, c.order);
@@ -176,6 +202,7 @@ bool ModelWriteSession::markKeyColumns(const QList<int> &columnIndexes)
 
 bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QString &path, const QString &dbType)
 {
+    switchTriggers(true);
     {
         NativeStatement delDiagramLinks(m_db, "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?");
         NativeStatement insDiagram(m_db, "INSERT INTO PDM_PHYSICALDIAGRAMS(PDM_ID,PDIAGRAM_ID,PDIAGRAMR_NAME) VALUES (?,?,?)");
@@ -222,6 +249,7 @@ bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QSt
 
 void ModelWriteSession::rollback()
 {
+    switchTriggers(true);
     if (m_transaction)
         m_transaction->rollback();
 }

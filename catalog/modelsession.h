@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 // Where a text of prepared rows lies in their bytes; a text stored as NULL has
 // no place (offset -1).
@@ -42,20 +43,20 @@ struct PreparedColumn {
 // the texts are bound as they lie there, with no copy and no conversion, so
 // that the thread writing the catalog does nothing but write.
 struct PreparedRows {
-    QByteArray bytes;
+    std::string bytes;
     QList<PreparedTable> tables;
     QList<PreparedColumn> columns;
 
     // The text of a slice; a null view for NULL.
     QByteArrayView text(TextSlice s) const
     {
-        return s.isNull() ? QByteArrayView() : QByteArrayView(bytes.constData() + s.offset, s.size);
+        return s.isNull() ? QByteArrayView() : QByteArrayView(bytes.data() + s.offset, s.size);
     }
     // Appends a text (which must not lie in bytes itself) and tells where it is.
     TextSlice append(QByteArrayView utf8)
     {
         const TextSlice s{qint32(bytes.size()), qint32(utf8.size())};
-        bytes.append(utf8.data(), utf8.size());
+        bytes.append(utf8.data(), size_t(utf8.size()));
         return s;
     }
 };
@@ -111,12 +112,15 @@ private:
     bool addTable(const PreparedRows &rows, const PreparedTable &table);
     bool addColumn(const PreparedRows &rows, const PreparedColumn &column);
     bool deleteRow(NativeStatement &del, qint64 row);
+    void switchTriggers(bool on);
 
     QSqlDatabase m_db;
     std::unique_ptr<NativeStatement> m_insTable, m_delTable, m_insColumn, m_delColumn;
     std::unique_ptr<SearchIndexWriter> m_index;
     std::unique_ptr<Transaction> m_transaction;
     QString m_model;
+    QByteArray m_modelUtf8;
+    bool m_triggersOff = false; // switched off by this session, to be switched on again
     QList<qint64> m_tableRows, m_columnRows; // by number; -1 once replaced
     int m_tableCount = 0;
     int m_columnCount = 0;

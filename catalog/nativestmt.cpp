@@ -68,16 +68,24 @@ Utf8Kind utf8Kind(const char *text, qsizetype size)
 
 } // namespace
 
-NativeStatement::NativeStatement(const QSqlDatabase &db, const char *sql) : m_sql(QString::fromUtf8(sql))
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) {
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.data());
+}
+
+NativeStatement::NativeStatement(const QSqlDatabase &db, const char *sql)
+    : m_db(sqliteHandle(db))
+    , m_sql(QString::fromUtf8(sql))
+{
+    if (!m_db) {
         m_error = QStringLiteral("not an SQLite connection");
         return;
     }
-    m_db = *static_cast<sqlite3 *const *>(h.data());
-    if (!m_db || sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-        m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no connection");
+    if (sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
         m_stmt = nullptr;
     }
 }

@@ -63,6 +63,9 @@ private:
     bool m_reading = false; // next() has returned a row and not yet the end
 };
 
+// The native handle of an SQLite connection; nullptr for any other.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
+
 // The value as the catalog stores text: trimmed, and NULL when nothing is left.
 QVariant storedText(const QString &value);
 // The same as a string: a null QString stands for NULL.

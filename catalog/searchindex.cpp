@@ -58,23 +58,26 @@ Result<void> createSearchIndex(const QSqlDatabase &db)
 
 QByteArray searchEntryText(const QString &a, const QString &b, const QString &c)
 {
-    QByteArray out;
+    std::string out;
     appendSearchEntry(out, a.toUtf8(), b.toUtf8(), c.toUtf8());
-    return out;
+    return QByteArray::fromStdString(out);
 }
 
-void appendSearchEntry(QByteArray &out, QByteArrayView a, QByteArrayView b, QByteArrayView c)
+void appendSearchEntry(std::string &out, QByteArrayView a, QByteArrayView b, QByteArrayView c)
 {
-    const qsizetype start = out.size();
-    out.reserve(start + a.size() + b.size() + c.size() + 2);
-    out.append(a.data(), a.size());
-    out += '\x01';
-    out.append(b.data(), b.size());
-    out += '\x01';
-    out.append(c.data(), c.size());
-    for (char *ch = out.data() + start, *end = out.data() + out.size(); ch != end; ++ch)
-        if (*ch >= 'A' && *ch <= 'Z')
-            *ch = char(*ch + ('a' - 'A'));
+    const size_t start = out.size();
+    out.resize(start + size_t(a.size() + b.size() + c.size()) + 2);
+    char *to = out.data() + start;
+    // Copied with the letters A to Z lower-cased.
+    const auto put = [&to](QByteArrayView text) {
+        for (const char ch : text)
+            *to++ = (ch >= 'A' && ch <= 'Z') ? char(ch + ('a' - 'A')) : ch;
+    };
+    put(a);
+    *to++ = '\x01';
+    put(b);
+    *to++ = '\x01';
+    put(c);
 }
 
 // ---- writer ------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 class NativeStatement;
 
@@ -28,7 +29,7 @@ bool hasSearchIndex(const QSqlDatabase &db);
 // An entry's text: the three texts joined by U+0001, ASCII letters lower-cased.
 QByteArray searchEntryText(const QString &a, const QString &b, const QString &c);
 // The same of three UTF-8 texts (a null view counts as empty), appended to out.
-void appendSearchEntry(QByteArray &out, QByteArrayView a, QByteArrayView b, QByteArrayView c);
+void appendSearchEntry(std::string &out, QByteArrayView a, QByteArrayView b, QByteArrayView c);
 
 // The index side of a write transaction on one model. Without the index in the
 // catalog every call does nothing and succeeds.

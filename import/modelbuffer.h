@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 struct tableRec {
     QString objectId;  // position 1: object id of the table
     QString id;        // position 2: object id again; look-ups by table id use this one
@@ -68,14 +70,14 @@ struct ColumnSlices {
 // in UTF-8, as the parser gives them and as the catalog stores them.
 struct TableBatch {
     tableRec table;
-    QByteArray bytes; // the columns' texts, one after another
+    std::string bytes; // the columns' texts, one after another
     QList<ColumnSlices> columns;
     QList<keyColumnRec> keyColumns;
     QStringList primaryKeyRefs;
 
     QByteArrayView text(TextSlice s) const
     {
-        return s.isNull() ? QByteArrayView() : QByteArrayView(bytes.constData() + s.offset, s.size);
+        return s.isNull() ? QByteArrayView() : QByteArrayView(bytes.data() + s.offset, s.size);
     }
 };
 

@@ -40,16 +40,6 @@ QString lowerIfNeeded(const QString &s)
     return s;
 }
 
-// Precision and scale of a stored data type text. Only a NUMBER type with a
-// scale has any; an ASCII text (upper-cased already) can only be one when it
-// starts with "NUMBER(", so the others are decided without the full rule.
-Precision storedTypePrecision(QByteArrayView type)
-{
-    if (type.isEmpty() || (isAscii(type) && !type.startsWith("NUMBER(")))
-        return Precision();
-    return numberPrecision(QString::fromUtf8(type));
-}
-
 } // namespace
 
 qint64 numericId(QByteArrayView id)
@@ -97,23 +87,42 @@ TextSlice Preparer::stored(QByteArrayView utf8, PreparedRows &out)
 
 namespace {
 // Appends the stored form of a code: trimmed and upper-cased (upperCode).
-void appendStoredCode(QByteArray &out, QByteArrayView utf8)
+template <typename Bytes>
+void appendStoredCode(Bytes &out, QByteArrayView utf8)
 {
     const QByteArrayView t = trimmed(utf8);
     if (!isAscii(t)) {
-        out += upperCode(QString::fromUtf8(t)).toUtf8();
+        const QByteArray upper = upperCode(QString::fromUtf8(t)).toUtf8();
+        out.append(upper.constData(), upper.size());
         return;
     }
     // ASCII: the full case mapping changes the letters a to z only.
-    const qsizetype start = out.size();
+    const auto start = out.size();
     out.append(t.data(), t.size());
     upperAZInPlace(out.data() + start, out.data() + out.size());
 }
 } // namespace
 
+// Precision and scale of a stored data type text. Only a NUMBER type with a
+// scale has any; an ASCII text (upper-cased already) can only be one when it
+// starts with "NUMBER(", so the others are decided without the full rule,
+// and the rule's answer is kept for the next column of the same type.
+Precision Preparer::typePrecision(QByteArrayView type)
+{
+    if (type.isEmpty() || (isAscii(type) && !type.startsWith("NUMBER(")))
+        return Precision();
+    const auto known = m_precisionByType.find(QByteArray::fromRawData(type.data(), type.size()));
+    if (known != m_precisionByType.end())
+        return known->second;
+    const Precision p = numberPrecision(QString::fromUtf8(type));
+    if (m_precisionByType.size() < 4096)
+        m_precisionByType.emplace(type.toByteArray(), p);
+    return p;
+}
+
 TextSlice Preparer::storedCode(QByteArrayView utf8, PreparedRows &out)
 {
-    const qsizetype start = out.bytes.size();
+    const size_t start = out.bytes.size();
     appendStoredCode(out.bytes, utf8);
     return out.bytes.size() == start ? TextSlice() : TextSlice{qint32(start), qint32(out.bytes.size() - start)};
 }
@@ -134,13 +143,10 @@ void Preparer::addTable(const tableRec &t, PreparedRows &out)
     p.searchEntry = out.append(m_entry);
     const int index = m_tables++;
     if (!p.code.isNull()) {
-        const QByteArray code = out.text(p.code).toByteArray();
-        auto it = m_tableByCode.find(code);
-        if (it != m_tableByCode.end()) {
-            p.replaces = it.value();
-            it.value() = index;
-        } else {
-            m_tableByCode.insert(code, index);
+        const auto [it, isNew] = m_tableByCode.try_emplace(out.text(p.code).toByteArray(), index);
+        if (!isNew) {
+            p.replaces = it->second;
+            it->second = index;
         }
     }
     out.tables.append(p);
@@ -177,7 +183,7 @@ void Preparer::column(const ColumnTexts &c, PreparedRows &out)
     p.texts[7] = stored(c.comment, out);
     p.texts[8] = stored(c.defaultValue, out);
     p.texts[9] = c.primaryKey.isEmpty() ? out.append("0") : stored(c.primaryKey, out);
-    const Precision pr = storedTypePrecision(out.text(p.texts[3]));
+    const Precision pr = typePrecision(out.text(p.texts[3]));
     p.order = m_counter;
     p.precision = pr.precision;
     p.scale = pr.scale;
@@ -193,12 +199,12 @@ void Preparer::column(const ColumnTexts &c, PreparedRows &out)
             m_fieldsTable = m_previousStoredCode;
         }
         const QByteArrayView field = out.text(p.texts[1]);
-        auto it = m_fields->find(QByteArray::fromRawData(field.data(), field.size()));
+        const auto it = m_fields->find(QByteArray::fromRawData(field.data(), field.size()));
         if (it != m_fields->end()) {
-            p.replaces = it.value();
-            it.value() = index;
+            p.replaces = it->second;
+            it->second = index;
         } else {
-            m_fields->insert(field.toByteArray(), index);
+            m_fields->emplace(field.toByteArray(), index);
         }
     }
     firstColumnById.add(c.id, index);

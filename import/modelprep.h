@@ -6,6 +6,7 @@
 // is prepared on the thread that reads it, while the catalog's thread writes
 // what came before.
 #include "catalog/modelsession.h"
+#include "import/datatypes.h"
 #include "import/modelbuffer.h"
 
 #include <QByteArray>
@@ -14,6 +15,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 // Table and column codes are stored upper-cased by one rule in every catalog
 // table that holds them (TABLE_INFO, TABLE_FIELDS, PDM_PDIAGRAMS_TABLE): full
@@ -72,11 +77,24 @@ private:
     // The stored form of a text, appended to out; NULL when nothing is left.
     static TextSlice stored(QByteArrayView utf8, PreparedRows &out);
     static TextSlice storedCode(QByteArrayView utf8, PreparedRows &out);
+    Precision typePrecision(QByteArrayView storedType);
+
+    // Stored codes are looked up once or twice for every column. They are
+    // short, and QHash hashes a key shorter than 16 bytes some 20 times slower
+    // than the standard library's string hash on the machines measured, so
+    // these maps use the latter.
+    struct CodeHash {
+        size_t operator()(const QByteArray &utf8) const noexcept
+        {
+            return std::hash<std::string_view>()(std::string_view(utf8.constData(), size_t(utf8.size())));
+        }
+    };
+    using CodeIndex = std::unordered_map<QByteArray, int, CodeHash>;
 
     QHash<QString, QString> m_codeById;
-    QHash<QByteArray, int> m_tableByCode;
-    QHash<QByteArray, QHash<QByteArray, int>> m_columnsByTable; // table code -> column code -> index
-    QHash<QByteArray, int> *m_fields = nullptr;
+    CodeIndex m_tableByCode;
+    std::unordered_map<QByteArray, CodeIndex, CodeHash> m_columnsByTable; // table code -> column code -> index
+    CodeIndex *m_fields = nullptr;
     QByteArray m_fieldsTable;
     int m_tables = 0, m_columns = 0;
     // The table of the run of columns being prepared: its id, its code as the
@@ -86,6 +104,8 @@ private:
     QString m_previousCode;
     QByteArray m_previousStoredCode; // empty for NULL
     int m_counter = 0;
+    // Precision and scale by stored data type text: a model has few of them.
+    std::unordered_map<QByteArray, Precision, CodeHash> m_precisionByType;
     QByteArray m_scratch; // a column of the model buffer in UTF-8
-    QByteArray m_entry;   // the search entry being made
+    std::string m_entry;  // the search entry being made
 };

@@ -11,16 +11,21 @@
 
 namespace {
 
+// Whether an element's local name is the given one (lower-case letters and
+// dots), ignoring the case of letters. An XML name holds no control
+// character, so setting bit 0x20 folds exactly the letters A to Z.
 template <qsizetype N>
 bool is(QByteArrayView name, const char (&lower)[N])
 {
-    // Most names differ in their length or first letter: decide those without the full comparison.
-    if (name.size() != N - 1 || (name.front() | 0x20) != lower[0])
+    if (name.size() != N - 1)
         return false;
-    return qstrnicmp(name.data(), N - 1, lower, N - 1) == 0;
+    for (qsizetype i = 0; i < N - 1; ++i)
+        if ((name[i] | 0x20) != lower[i])
+            return false;
+    return true;
 }
 
-QString text(const QByteArray &utf8) { return QString::fromUtf8(utf8); }
+QString text(QByteArrayView utf8) { return QString::fromUtf8(utf8); }
 
 // What the text of the element being captured is for.
 enum CaptureKind : unsigned {
@@ -492,13 +497,13 @@ private:
 
     QByteArrayView columnText(TextSlice s) const
     {
-        return s.isNull() ? QByteArrayView() : QByteArrayView(m_tableBytes.constData() + s.offset, s.size);
+        return s.isNull() ? QByteArrayView() : QByteArrayView(m_tableBytes.data() + s.offset, s.size);
     }
 
     TextSlice keepColumnText(QByteArrayView utf8)
     {
         const TextSlice s{qint32(m_tableBytes.size()), qint32(utf8.size())};
-        m_tableBytes.append(utf8.data(), utf8.size());
+        m_tableBytes.append(utf8.data(), size_t(utf8.size()));
         return s;
     }
 
@@ -614,7 +619,7 @@ private:
         m_capDepth = depth;
         m_capKinds = kind;
         m_capPackage = package;
-        m_capText.resize(0); // keeps its capacity for the next element
+        m_capText.clear(); // keeps its capacity for the next element
     }
 
     void endCapture()
@@ -684,7 +689,7 @@ private:
     int m_tableDepth = -1;
     bool m_tableIsPrimary = false;
     tableRec m_table;
-    QByteArray m_tableBytes; // the texts of the table's columns (UTF-8)
+    std::string m_tableBytes; // the texts of the table's columns (UTF-8)
     QList<ColumnSlices> m_tableColumns;
     QList<keyColumnRec> m_tableKeyColumns;
     QStringList m_tablePkRefs;
@@ -714,7 +719,7 @@ private:
     int m_capDepth = -1;
     unsigned m_capKinds = 0;
     int m_capPackage = -1;
-    QByteArray m_capText;
+    std::string m_capText;
 };
 
 // Key columns of the primary keys become key columns and mandatory; their
