@@ -1,6 +1,7 @@
 #include "catalog/modelsession.h"
 
 #include "catalog/catalogstore.h"
+#include "catalog/dialect.h"
 #include "catalog/nativestmt.h"
 #include "catalog/searchindex.h"
 #include "catalog/transaction.h"
@@ -20,14 +21,19 @@ QVariant shownText(QByteArrayView utf8)
 
 namespace catalog {
 
+namespace {
+constexpr const char *kInsertColumn =
+    "INSERT INTO TABLE_FIELDS(PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC,DATA_TYPE,DATA_LENGTH,CAN_NULL,"
+    "FIELD_CHECK,FILED_MEMO,F_DEFAULT_VALUE,IS_PKEY,FIELD_ORDER,INT_COUNT,DECIMAL_COUNT) VALUES";
+constexpr int kColumnValues = 14;
+constexpr const char *kColumnRow = "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+} // namespace
+
 ModelWriteSession::ModelWriteSession(const QSqlDatabase &db)
     : m_db(db)
     , m_insTable(std::make_unique<NativeStatement>(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC,TABLE_MEMO) VALUES (?,?,?,?)"))
     , m_delTable(std::make_unique<NativeStatement>(db, "DELETE FROM TABLE_INFO WHERE rowid=?"))
-    , m_insColumn(std::make_unique<NativeStatement>(
-          db, "INSERT INTO TABLE_FIELDS(PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC,DATA_TYPE,DATA_LENGTH,CAN_NULL,"
-              "FIELD_CHECK,FILED_MEMO,F_DEFAULT_VALUE,IS_PKEY,FIELD_ORDER,INT_COUNT,DECIMAL_COUNT) "
-              "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"))
+    , m_insColumn(std::make_unique<NativeStatement>(db, (std::string(kInsertColumn) + kColumnRow).c_str()))
     , m_delColumn(std::make_unique<NativeStatement>(db, "DELETE FROM TABLE_FIELDS WHERE rowid=?"))
 {
 }
@@ -39,6 +45,8 @@ ModelWriteSession::~ModelWriteSession()
     m_insTable.reset();
     m_delTable.reset();
     m_insColumn.reset();
+    for (auto &s : m_insColumns)
+        s.reset();
     m_delColumn.reset();
     m_index.reset();
     m_transaction.reset();
@@ -72,6 +80,15 @@ bool ModelWriteSession::begin(QString *modelId, const QString &path, QString *pr
     }
     m_model = *modelId;
     m_modelUtf8 = m_model.toUtf8();
+    {
+        // A row the catalog numbers itself gets the largest rowid so far plus
+        // one, as long as that is below SQLite's largest; several rows
+        // inserted by one statement are then numbered one after another.
+        // A catalog whose rowids come near the largest is written a row at a time.
+        QSqlQuery q(m_db);
+        m_severalRowsPerInsert = q.exec(QStringLiteral("SELECT max(rowid) FROM TABLE_FIELDS")) && q.next()
+            && q.value(0).toLongLong() < (qint64(1) << 62);
+    }
     m_index = std::make_unique<SearchIndexWriter>(m_db);
     if (!m_index->forgetModel(m_model)) {
         m_error = m_index->errorText();
@@ -115,9 +132,64 @@ bool ModelWriteSession::addRows(const PreparedRows &rows)
     for (const PreparedTable &t : rows.tables)
         if (!addTable(rows, t))
             return false;
-    for (const PreparedColumn &c : rows.columns)
-        if (!addColumn(rows, c))
+    // Columns go in several rows per statement; one that replaces an earlier
+    // row goes alone, after that row is deleted.
+    const qsizetype n = rows.columns.size();
+    for (qsizetype i = 0; i < n;) {
+        qsizetype end = i + 1;
+        if (m_severalRowsPerInsert && rows.columns[i].replaces < 0)
+            while (end < n && end - i < kRowsPerInsert && rows.columns[end].replaces < 0)
+                ++end;
+        if (!(end - i == 1 ? addColumn(rows, rows.columns[i]) : addColumns(rows, i, end)))
             return false;
+        i = end;
+    }
+    return true;
+}
+
+void ModelWriteSession::bindColumn(NativeStatement &s, int first, const PreparedRows &rows, const PreparedColumn &c)
+{
+    s.bindUtf8(first, m_modelUtf8);
+    for (int i = 0; i < 10; ++i)
+        s.bindUtf8(first + 1 + i, rows.text(c.texts[i]));
+    s.bindInt(first + 11, c.order);
+    s.bindInt(first + 12, c.precision);
+    s.bindInt(first + 13, c.scale);
+}
+
+bool ModelWriteSession::addColumns(const PreparedRows &rows, qsizetype from, qsizetype to)
+{
+    const int count = int(to - from);
+    std::unique_ptr<NativeStatement> &ins = m_insColumns[count];
+    if (!ins) {
+        std::string sql = kInsertColumn;
+        for (int i = 0; i < count; ++i)
+            sql += i ? std::string(",") + kColumnRow : std::string(kColumnRow);
+        ins = std::make_unique<NativeStatement>(m_db, sql.c_str());
+    }
+    for (int i = 0; i < count; ++i)
+        bindColumn(*ins, i * kColumnValues + 1, rows, rows.columns[from + i]);
+    if (!ins->step()) {
+        // Written a row at a time the refused row is found and shown, while
+        // the transaction lasts (the statement undid its own rows).
+        if (dialect::inTransaction(m_db)) {
+            for (qsizetype i = from; i < to; ++i)
+                if (!addColumn(rows, rows.columns[i]))
+                    return false;
+            return true;
+        }
+        return refuseColumn(ins->errorText(), rows, rows.columns[from]);
+    }
+    const qint64 last = ins->lastInsertRowId();
+    for (int i = 0; i < count; ++i) {
+        const qint64 row = last - count + 1 + i;
+        m_columnRows.append(row);
+        ++m_columnCount;
+        if (!m_index->addColumn(row, rows.text(rows.columns[from + i].searchEntry))) {
+            m_error = m_index->errorText();
+            return false;
+        }
+    }
     return true;
 }
 
@@ -157,22 +229,9 @@ bool ModelWriteSession::addColumn(const PreparedRows &rows, const PreparedColumn
         m_columnRows[c.replaces] = -1; // a key column replaced so keeps nothing
         --m_columnCount;
     }
-    m_insColumn->bindUtf8(1, m_modelUtf8);
-    for (int i = 0; i < 10; ++i)
-        m_insColumn->bindUtf8(i + 2, rows.text(c.texts[i]));
-    m_insColumn->bindInt(12, c.order);
-    m_insColumn->bindInt(13, c.precision);
-    m_insColumn->bindInt(14, c.scale);
-    if (!m_insColumn->step()) {
-        QVariantList shown{m_model};
-        for (const TextSlice &t : c.texts)
-            shown << shownText(rows.text(t));
-        shown << c.order << c.precision << c.scale;
-        m_refusedRow = ColumnRow;
-        m_refusedStatement = m_insColumn->displayText(shown);
-        m_error = m_insColumn->errorText() + QStringLiteral(": ") + m_refusedStatement;
-        return false;
-    }
+    bindColumn(*m_insColumn, 1, rows, c);
+    if (!m_insColumn->step())
+        return refuseColumn(m_insColumn->errorText(), rows, c);
     m_columnRows.append(m_insColumn->lastInsertRowId());
     ++m_columnCount;
     if (!m_index->addColumn(m_columnRows.last(), rows.text(c.searchEntry))) {
@@ -180,6 +239,18 @@ bool ModelWriteSession::addColumn(const PreparedRows &rows, const PreparedColumn
         return false;
     }
     return true;
+}
+
+bool ModelWriteSession::refuseColumn(const QString &why, const PreparedRows &rows, const PreparedColumn &c)
+{
+    QVariantList shown{m_model};
+    for (const TextSlice &t : c.texts)
+        shown << shownText(rows.text(t));
+    shown << c.order << c.precision << c.scale;
+    m_refusedRow = ColumnRow;
+    m_refusedStatement = m_insColumn->displayText(shown);
+    m_error = why + QStringLiteral(": ") + m_refusedStatement;
+    return false;
 }
 
 bool ModelWriteSession::markKeyColumns(const QList<int> &columnIndexes)

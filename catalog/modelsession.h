@@ -111,11 +111,20 @@ public:
 private:
     bool addTable(const PreparedRows &rows, const PreparedTable &table);
     bool addColumn(const PreparedRows &rows, const PreparedColumn &column);
+    // The columns from..to (none replacing a row) with one statement.
+    bool addColumns(const PreparedRows &rows, qsizetype from, qsizetype to);
+    void bindColumn(NativeStatement &s, int first, const PreparedRows &rows, const PreparedColumn &c);
+    // Ends the session on a column row the catalog refused; false.
+    bool refuseColumn(const QString &why, const PreparedRows &rows, const PreparedColumn &c);
     bool deleteRow(NativeStatement &del, qint64 row);
     void switchTriggers(bool on);
 
     QSqlDatabase m_db;
     std::unique_ptr<NativeStatement> m_insTable, m_delTable, m_insColumn, m_delColumn;
+    // Column rows inserted by one statement: at most this many, each count its statement.
+    static constexpr int kRowsPerInsert = 32;
+    std::unique_ptr<NativeStatement> m_insColumns[kRowsPerInsert + 1];
+    bool m_severalRowsPerInsert = false;
     std::unique_ptr<SearchIndexWriter> m_index;
     std::unique_ptr<Transaction> m_transaction;
     QString m_model;

@@ -3,6 +3,10 @@
 #include "catalog/searchindex.h"
 #include "import/datatypes.h"
 
+#include <bit>
+#include <string_view>
+#include <utility>
+
 namespace {
 
 bool isAscii(QByteArrayView utf8)
@@ -40,7 +44,99 @@ QString lowerIfNeeded(const QString &s)
     return s;
 }
 
+size_t textHash(QByteArrayView text) { return std::hash<std::string_view>()(std::string_view(text.data(), size_t(text.size()))); }
+
 } // namespace
+
+TextNumbers::Slot &TextNumbers::slot(QByteArrayView text)
+{
+    if (2 * (m_count + 1) > m_slots.size())
+        grow();
+    const size_t hash = textHash(text);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot &s = m_slots[i];
+        if (s.offset < 0) {
+            s = Slot{hash, qint64(m_texts.size()), qint32(text.size()), -1};
+            m_texts.append(text.data(), size_t(text.size()));
+            ++m_count;
+            return s;
+        }
+        if (s.hash == hash && s.size == text.size() && text == QByteArrayView(m_texts.data() + s.offset, s.size))
+            return s;
+    }
+}
+
+int TextNumbers::exchange(QByteArrayView text, int value) { return std::exchange(slot(text).value, value); }
+
+int TextNumbers::findOrAdd(QByteArrayView text, int value)
+{
+    Slot &s = slot(text);
+    if (s.value >= 0)
+        return s.value;
+    s.value = value;
+    return -1;
+}
+
+void TextNumbers::grow()
+{
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(qMax<size_t>(64, 2 * m_slots.size())));
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot &s : old) {
+        if (s.offset < 0)
+            continue;
+        size_t i = s.hash & mask;
+        while (m_slots[i].offset >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = s;
+    }
+}
+
+size_t FirstByNumber::place(qint64 key) const
+{
+    // Object ids are numbered nearly in the order they are written: runs of
+    // 16 neighbouring keys keep neighbouring places (they are added one after
+    // another), and the runs are spread by Fibonacci hashing.
+    const int runBits = std::countr_zero(m_slots.size()) - 4; // 64 slots at least
+    const quint64 run = (quint64(key) >> 4) * 0x9E3779B97F4A7C15ull;
+    return size_t(((run >> (64 - runBits)) << 4) | (quint64(key) & 15));
+}
+
+void FirstByNumber::addIfNew(qint64 key, int value)
+{
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(qMax<size_t>(64, 2 * m_slots.size())));
+        m_count = 0;
+        for (const Slot &s : old)
+            if (s.key >= 0)
+                addIfNew(s.key, s.value);
+    }
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = place(key);; i = (i + 1) & mask) {
+        Slot &s = m_slots[i];
+        if (s.key == key)
+            return;
+        if (s.key < 0) {
+            s = Slot{key, value};
+            ++m_count;
+            return;
+        }
+    }
+}
+
+int FirstByNumber::value(qint64 key) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = place(key);; i = (i + 1) & mask) {
+        const Slot &s = m_slots[i];
+        if (s.key == key)
+            return s.value;
+        if (s.key < 0)
+            return -1;
+    }
+}
 
 qint64 numericId(QByteArrayView id)
 {
@@ -64,8 +160,7 @@ void ColumnIdIndex::add(QByteArrayView id, int index)
         return;
     const qint64 num = numericId(id);
     if (num >= 0) {
-        if (!m_numeric.contains(num))
-            m_numeric.insert(num, index);
+        m_numeric.addIfNew(num, index);
     } else {
         const QString key = lowerIfNeeded(QString::fromUtf8(id));
         if (!m_text.contains(key))
@@ -76,7 +171,7 @@ void ColumnIdIndex::add(QByteArrayView id, int index)
 int ColumnIdIndex::first(const QString &id) const
 {
     const qint64 num = numericId(id.toUtf8());
-    return num >= 0 ? m_numeric.value(num, -1) : m_text.value(id.toLower(), -1);
+    return num >= 0 ? m_numeric.value(num) : m_text.value(id.toLower(), -1);
 }
 
 TextSlice Preparer::stored(QByteArrayView utf8, PreparedRows &out)
@@ -111,13 +206,11 @@ Precision Preparer::typePrecision(QByteArrayView type)
 {
     if (type.isEmpty() || (isAscii(type) && !type.startsWith("NUMBER(")))
         return Precision();
-    const auto known = m_precisionByType.find(QByteArray::fromRawData(type.data(), type.size()));
-    if (known != m_precisionByType.end())
-        return known->second;
-    const Precision p = numberPrecision(QString::fromUtf8(type));
-    if (m_precisionByType.size() < 4096)
-        m_precisionByType.emplace(type.toByteArray(), p);
-    return p;
+    const int known = m_precisionByType.findOrAdd(type, int(m_precisions.size()));
+    if (known >= 0)
+        return m_precisions[size_t(known)];
+    m_precisions.push_back(numberPrecision(QString::fromUtf8(type)));
+    return m_precisions.back();
 }
 
 TextSlice Preparer::storedCode(QByteArrayView utf8, PreparedRows &out)
@@ -125,6 +218,15 @@ TextSlice Preparer::storedCode(QByteArrayView utf8, PreparedRows &out)
     const size_t start = out.bytes.size();
     appendStoredCode(out.bytes, utf8);
     return out.bytes.size() == start ? TextSlice() : TextSlice{qint32(start), qint32(out.bytes.size() - start)};
+}
+
+TextNumbers &Preparer::columnsOf(QByteArrayView storedTableCode)
+{
+    const int known = m_columnTableByCode.findOrAdd(storedTableCode, int(m_columnsByCode.size()));
+    if (known >= 0)
+        return m_columnsByCode[size_t(known)];
+    m_columnsByCode.emplace_back();
+    return m_columnsByCode.back();
 }
 
 void Preparer::addTable(const tableRec &t, PreparedRows &out)
@@ -141,13 +243,9 @@ void Preparer::addTable(const tableRec &t, PreparedRows &out)
     m_entry.clear();
     catalog::appendSearchEntry(m_entry, out.text(p.code), out.text(p.memo), out.text(p.name));
     p.searchEntry = out.append(m_entry);
-    const int index = m_tables++;
+    const int index = m_tableCount++;
     if (!p.code.isNull()) {
-        const auto [it, isNew] = m_tableByCode.try_emplace(out.text(p.code).toByteArray(), index);
-        if (!isNew) {
-            p.replaces = it->second;
-            it->second = index;
-        }
+        p.replaces = m_tableByCode.exchange(out.text(p.code), index);
     }
     out.tables.append(p);
 }
@@ -162,6 +260,7 @@ void Preparer::column(const ColumnTexts &c, PreparedRows &out)
             m_counter = 0;
             m_previousStoredCode.clear();
             appendStoredCode(m_previousStoredCode, tableCode.toUtf8());
+            m_columns = nullptr;
         }
         m_haveColumn = true;
         m_previousTableId = c.tableId.toByteArray();
@@ -191,21 +290,11 @@ void Preparer::column(const ColumnTexts &c, PreparedRows &out)
     catalog::appendSearchEntry(m_entry, out.text(p.texts[1]), out.text(p.texts[2]), out.text(p.texts[7]));
     p.searchEntry = out.append(m_entry);
 
-    const int index = m_columns++;
+    const int index = m_columnCount++;
     if (!p.texts[0].isNull() && !p.texts[1].isNull()) {
-        // Columns come table by table: the look-up of the table's own columns is kept at hand.
-        if (!m_fields || m_previousStoredCode != m_fieldsTable) {
-            m_fields = &m_columnsByTable[m_previousStoredCode];
-            m_fieldsTable = m_previousStoredCode;
-        }
-        const QByteArrayView field = out.text(p.texts[1]);
-        const auto it = m_fields->find(QByteArray::fromRawData(field.data(), field.size()));
-        if (it != m_fields->end()) {
-            p.replaces = it->second;
-            it->second = index;
-        } else {
-            m_fields->emplace(field.toByteArray(), index);
-        }
+        if (!m_columns)
+            m_columns = &columnsOf(m_previousStoredCode);
+        p.replaces = m_columns->exchange(out.text(p.texts[1]), index);
     }
     firstColumnById.add(c.id, index);
     out.columns.append(p);

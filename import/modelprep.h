@@ -16,9 +16,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 // Table and column codes are stored upper-cased by one rule in every catalog
 // table that holds them (TABLE_INFO, TABLE_FIELDS, PDM_PDIAGRAMS_TABLE): full
@@ -39,6 +39,50 @@ struct PreparedBatch {
 // numbers, which is much cheaper than hashing text. Returns -1 for other ids.
 qint64 numericId(QByteArrayView utf8Id);
 
+// Numbers by byte string, in one open-addressed table whose strings lie one
+// after another in one block: the hundreds of thousands of short codes of a
+// large model cost no allocation each and a cheap hash (QHash hashes a key
+// shorter than 16 bytes some 20 times slower than this on the machines
+// measured).
+class TextNumbers {
+public:
+    // Keeps value for text; returns the value text had, or -1 when it is new.
+    int exchange(QByteArrayView text, int value);
+    // The value text has; a new text gets value (and -1 is returned).
+    int findOrAdd(QByteArrayView text, int value);
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        qint64 offset = -1; // in m_texts; -1: the slot is free
+        qint32 size = 0;
+        int value = -1;
+    };
+    void grow();
+    // The slot of text; a new text gets a slot with value -1.
+    Slot &slot(QByteArrayView text);
+    std::vector<Slot> m_slots; // a power of two of them, at most half in use
+    std::string m_texts;
+    size_t m_count = 0;
+};
+
+// Numbers by number (0 or more), in one open-addressed table; the first value
+// given for a key stays.
+class FirstByNumber {
+public:
+    void addIfNew(qint64 key, int value);
+    int value(qint64 key) const; // -1 when the key was never given
+
+private:
+    struct Slot {
+        qint64 key = -1; // -1: the slot is free
+        int value = -1;
+    };
+    size_t place(qint64 key) const;
+    std::vector<Slot> m_slots; // a power of two of them, at most half in use
+    size_t m_count = 0;
+};
+
 // Index of the first column of each id; ids compare without letter case.
 class ColumnIdIndex {
 public:
@@ -46,7 +90,7 @@ public:
     int first(const QString &id) const;
 
 private:
-    QHash<qint64, int> m_numeric;
+    FirstByNumber m_numeric;
     QHash<QString, int> m_text;
 };
 
@@ -78,25 +122,16 @@ private:
     static TextSlice stored(QByteArrayView utf8, PreparedRows &out);
     static TextSlice storedCode(QByteArrayView utf8, PreparedRows &out);
     Precision typePrecision(QByteArrayView storedType);
-
-    // Stored codes are looked up once or twice for every column. They are
-    // short, and QHash hashes a key shorter than 16 bytes some 20 times slower
-    // than the standard library's string hash on the machines measured, so
-    // these maps use the latter.
-    struct CodeHash {
-        size_t operator()(const QByteArray &utf8) const noexcept
-        {
-            return std::hash<std::string_view>()(std::string_view(utf8.constData(), size_t(utf8.size())));
-        }
-    };
-    using CodeIndex = std::unordered_map<QByteArray, int, CodeHash>;
+    TextNumbers &columnsOf(QByteArrayView storedTableCode);
 
     QHash<QString, QString> m_codeById;
-    CodeIndex m_tableByCode;
-    std::unordered_map<QByteArray, CodeIndex, CodeHash> m_columnsByTable; // table code -> column code -> index
-    CodeIndex *m_fields = nullptr;
-    QByteArray m_fieldsTable;
-    int m_tables = 0, m_columns = 0;
+    TextNumbers m_tableByCode;
+    // Column numbers by column code, one table for each table code: columns
+    // come table by table, and a small table is quick to search.
+    TextNumbers m_columnTableByCode;
+    std::deque<TextNumbers> m_columnsByCode;
+    TextNumbers *m_columns = nullptr; // those of the current table code
+    int m_tableCount = 0, m_columnCount = 0;
     // The table of the run of columns being prepared: its id, its code as the
     // model gives it, and that code as stored.
     bool m_haveColumn = false;
@@ -105,7 +140,8 @@ private:
     QByteArray m_previousStoredCode; // empty for NULL
     int m_counter = 0;
     // Precision and scale by stored data type text: a model has few of them.
-    std::unordered_map<QByteArray, Precision, CodeHash> m_precisionByType;
+    TextNumbers m_precisionByType;
+    std::vector<Precision> m_precisions;
     QByteArray m_scratch; // a column of the model buffer in UTF-8
     std::string m_entry;  // the search entry being made
 };
