@@ -6,6 +6,8 @@
 #include "catalog/searchindex.h"
 #include "catalog/transaction.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlError>
 
 #include <sqlite3.h>
@@ -88,6 +90,8 @@ bool ModelWriteSession::begin(QString *modelId, const QString &path, QString *pr
         QSqlQuery q(m_db);
         m_severalRowsPerInsert = q.exec(QStringLiteral("SELECT max(rowid) FROM TABLE_FIELDS")) && q.next()
             && q.value(0).toLongLong() < (qint64(1) << 62);
+        sqlite3 *handle = sqliteHandle(m_db);
+        m_rowBytesLimit = handle ? sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1) : 0;
     }
     m_index = std::make_unique<SearchIndexWriter>(m_db);
     if (!m_index->forgetModel(m_model)) {
@@ -133,12 +137,21 @@ bool ModelWriteSession::addRows(const PreparedRows &rows)
         if (!addTable(rows, t))
             return false;
     // Columns go in several rows per statement; one that replaces an earlier
-    // row goes alone, after that row is deleted.
+    // row goes alone, after that row is deleted, and so does one big enough
+    // to reach the catalog's length limit: a statement of several rows then
+    // fails only before it writes anything (a value it cannot bind) or with
+    // the whole transaction.
+    const auto goesWithOthers = [this](const PreparedColumn &c) {
+        qint64 bytes = 256; // the row's header and numbers, at most
+        for (const TextSlice &t : c.texts)
+            bytes += t.size;
+        return c.replaces < 0 && bytes <= m_rowBytesLimit;
+    };
     const qsizetype n = rows.columns.size();
     for (qsizetype i = 0; i < n;) {
         qsizetype end = i + 1;
-        if (m_severalRowsPerInsert && rows.columns[i].replaces < 0)
-            while (end < n && end - i < kRowsPerInsert && rows.columns[end].replaces < 0)
+        if (m_severalRowsPerInsert && goesWithOthers(rows.columns[i]))
+            while (end < n && end - i < kRowsPerInsert && goesWithOthers(rows.columns[end]))
                 ++end;
         if (!(end - i == 1 ? addColumn(rows, rows.columns[i]) : addColumns(rows, i, end)))
             return false;
@@ -170,8 +183,9 @@ bool ModelWriteSession::addColumns(const PreparedRows &rows, qsizetype from, qsi
     for (int i = 0; i < count; ++i)
         bindColumn(*ins, i * kColumnValues + 1, rows, rows.columns[from + i]);
     if (!ins->step()) {
-        // Written a row at a time the refused row is found and shown, while
-        // the transaction lasts (the statement undid its own rows).
+        // Nothing of the statement was written: a row at a time, the refused
+        // row is found and shown. A failure that ended the transaction is not
+        // repeated.
         if (dialect::inTransaction(m_db)) {
             for (qsizetype i = from; i < to; ++i)
                 if (!addColumn(rows, rows.columns[i]))
@@ -255,16 +269,31 @@ bool ModelWriteSession::refuseColumn(const QString &why, const PreparedRows &row
 
 bool ModelWriteSession::markKeyColumns(const QList<int> &columnIndexes)
 {
-    if (columnIndexes.isEmpty())
-        return true;
-    NativeStatement mark(m_db, "UPDATE TABLE_FIELDS SET IS_PKEY='1', CAN_NULL='1' WHERE rowid=?");
+    QList<qint64> rows;
     for (const int index : columnIndexes) {
         const qint64 row = index >= 0 ? m_columnRows.value(index, -1) : -1;
-        if (row < 0)
-            continue;
-        mark.bindInt(1, row);
-        if (!mark.step()) {
-            m_error = mark.errorText();
+        if (row >= 0)
+            rows.append(row);
+    }
+    if (rows.isEmpty())
+        return true;
+    // The same values for every row: many rows per statement, the last one
+    // repeated to fill the statement's list (one per statement where the
+    // catalog allows fewer values per statement).
+    std::string sql = "UPDATE TABLE_FIELDS SET IS_PKEY='1', CAN_NULL='1' WHERE rowid IN (?";
+    for (int i = 1; i < kRowsPerInsert; ++i)
+        sql += ",?";
+    auto mark = std::make_unique<NativeStatement>(m_db, (sql + ")").c_str());
+    int perStatement = kRowsPerInsert;
+    if (!mark->isValid()) {
+        mark = std::make_unique<NativeStatement>(m_db, "UPDATE TABLE_FIELDS SET IS_PKEY='1', CAN_NULL='1' WHERE rowid=?");
+        perStatement = 1;
+    }
+    for (qsizetype from = 0; from < rows.size(); from += perStatement) {
+        for (int i = 0; i < perStatement; ++i)
+            mark->bindInt(i + 1, rows[qMin(from + i, rows.size() - 1)]);
+        if (!mark->step()) {
+            m_error = mark->errorText();
             return false;
         }
     }
@@ -283,17 +312,28 @@ bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QSt
             m_error = st.errorText();
             return false;
         };
+        // The links written so far, by stored diagram id: the model had none
+        // left after begin(), so deleting a link not among them deletes
+        // nothing and is left out (unless the model's id is not stored as it
+        // is, which the deletes then never find anyway).
+        const bool idAsStored = storedString(m_model) == m_model;
+        QHash<QString, QSet<QString>> written;
         for (const PreparedDiagram &d : diagrams) {
-            if (!delDiagramLinks.exec({m_model, storedText(d.id)}))
+            const QVariant id = storedText(d.id);
+            if (!delDiagramLinks.exec({m_model, id}))
                 return failed(delDiagramLinks);
-            if (!insDiagram.exec({storedText(m_model), storedText(d.id), storedText(d.name)}))
+            QSet<QString> &links = written[id.toString()];
+            links.clear();
+            if (!insDiagram.exec({storedText(m_model), id, storedText(d.name)}))
                 return failed(insDiagram);
             for (const QString &code : d.tableCodes) {
                 // Shown twice on one diagram, a table is stored once.
-                if (!delLink.exec({m_model, storedText(code), storedText(d.id)}))
+                const QVariant table = storedText(code);
+                if ((!idAsStored || links.contains(table.toString())) && !delLink.exec({m_model, table, id}))
                     return failed(delLink);
-                if (!insLink.exec({storedText(m_model), storedText(d.id), storedText(code)}))
+                if (!insLink.exec({storedText(m_model), id, table}))
                     return failed(insLink);
+                links.insert(table.toString());
             }
         }
     }

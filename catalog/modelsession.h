@@ -125,6 +125,7 @@ private:
     static constexpr int kRowsPerInsert = 32;
     std::unique_ptr<NativeStatement> m_insColumns[kRowsPerInsert + 1];
     bool m_severalRowsPerInsert = false;
+    qint64 m_rowBytesLimit = 0; // the catalog's length limit of a value and of a row
     std::unique_ptr<SearchIndexWriter> m_index;
     std::unique_ptr<Transaction> m_transaction;
     QString m_model;
