@@ -199,7 +199,7 @@ bool ModelWriteSession::addColumns(const PreparedRows &rows, qsizetype from, qsi
         const qint64 row = last - count + 1 + i;
         m_columnRows.append(row);
         ++m_columnCount;
-        if (!m_index->addColumn(row, rows.text(rows.columns[from + i].searchEntry))) {
+        if (!addColumnEntry(row, rows, rows.columns[from + i])) {
             m_error = m_index->errorText();
             return false;
         }
@@ -228,7 +228,7 @@ bool ModelWriteSession::addTable(const PreparedRows &rows, const PreparedTable &
     }
     m_tableRows.append(m_insTable->lastInsertRowId());
     ++m_tableCount;
-    if (!m_index->addTable(m_tableRows.last(), rows.text(t.searchEntry))) {
+    if (!m_index->addTable(m_tableRows.last(), rows.text(t.code), rows.text(t.memo), rows.text(t.name))) {
         m_error = m_index->errorText();
         return false;
     }
@@ -248,11 +248,17 @@ bool ModelWriteSession::addColumn(const PreparedRows &rows, const PreparedColumn
         return refuseColumn(m_insColumn->errorText(), rows, c);
     m_columnRows.append(m_insColumn->lastInsertRowId());
     ++m_columnCount;
-    if (!m_index->addColumn(m_columnRows.last(), rows.text(c.searchEntry))) {
+    if (!addColumnEntry(m_columnRows.last(), rows, c)) {
         m_error = m_index->errorText();
         return false;
     }
     return true;
+}
+
+bool ModelWriteSession::addColumnEntry(qint64 row, const PreparedRows &rows, const PreparedColumn &c)
+{
+    // FIELD_NAME, FILED_DESC, FILED_MEMO
+    return m_index->addColumn(row, rows.text(c.texts[1]), rows.text(c.texts[2]), rows.text(c.texts[7]));
 }
 
 bool ModelWriteSession::refuseColumn(const QString &why, const PreparedRows &rows, const PreparedColumn &c)

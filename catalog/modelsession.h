@@ -27,14 +27,12 @@ struct TextSlice {
 // when nothing is left).
 struct PreparedTable {
     TextSlice code, name, memo; // TABLE_NAME, TABLE_DESC, TABLE_MEMO
-    TextSlice searchEntry;      // its entry in the search index
     int replaces = -1;          // index of an earlier table of the same code, whose row this one replaces
 };
 
 // A column made ready for the catalog.
 struct PreparedColumn {
     TextSlice texts[10]; // TABLE_NAME .. IS_PKEY, in statement order after PDM_ID
-    TextSlice searchEntry;
     int order = 0, precision = 0, scale = 0;
     int replaces = -1; // index of an earlier column of the same table and column code
 };
@@ -114,6 +112,7 @@ private:
     // The columns from..to (none replacing a row) with one statement.
     bool addColumns(const PreparedRows &rows, qsizetype from, qsizetype to);
     void bindColumn(NativeStatement &s, int first, const PreparedRows &rows, const PreparedColumn &c);
+    bool addColumnEntry(qint64 row, const PreparedRows &rows, const PreparedColumn &c);
     // Ends the session on a column row the catalog refused; false.
     bool refuseColumn(const QString &why, const PreparedRows &rows, const PreparedColumn &c);
     bool deleteRow(NativeStatement &del, qint64 row);

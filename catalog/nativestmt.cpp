@@ -68,6 +68,14 @@ Utf8Kind utf8Kind(const char *text, qsizetype size)
 
 } // namespace
 
+namespace {
+// SQLite counts every allocation it makes, under a lock, for statistics that
+// this program never reads (nor does it set a heap limit, which needs them);
+// an import makes millions of allocations. The counting can only be switched
+// off before SQLite starts, so it is done when the program loads.
+const bool g_allocationsUncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+} // namespace
+
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();

@@ -128,26 +128,28 @@ bool SearchIndexWriter::forgetColumns(const QString &model, const QString &table
     return s.exec({model, table, field}) || fail(s);
 }
 
-bool SearchIndexWriter::addColumn(qint64 rowid, QByteArrayView entry)
+bool SearchIndexWriter::add(std::unique_ptr<NativeStatement> &statement, const char *sql, qint64 rowid,
+                            QByteArrayView a, QByteArrayView b, QByteArrayView c)
 {
     if (!m_enabled)
         return true;
-    if (!m_addColumn)
-        m_addColumn = std::make_unique<NativeStatement>(m_db, "INSERT INTO SEARCH_FIELDS(rowid, X) VALUES (?, ?)");
-    m_addColumn->bindInt(1, rowid);
-    m_addColumn->bindUtf8(2, entry);
-    return m_addColumn->step() || fail(*m_addColumn);
+    if (!statement)
+        statement = std::make_unique<NativeStatement>(m_db, sql);
+    m_entry.clear();
+    appendSearchEntry(m_entry, a, b, c);
+    statement->bindInt(1, rowid);
+    statement->bindUtf8(2, QByteArrayView(m_entry.data(), qsizetype(m_entry.size())));
+    return statement->step() || fail(*statement);
 }
 
-bool SearchIndexWriter::addTable(qint64 rowid, QByteArrayView entry)
+bool SearchIndexWriter::addColumn(qint64 rowid, QByteArrayView name, QByteArrayView desc, QByteArrayView memo)
 {
-    if (!m_enabled)
-        return true;
-    if (!m_addTable)
-        m_addTable = std::make_unique<NativeStatement>(m_db, "INSERT INTO SEARCH_TABLES(rowid, X) VALUES (?, ?)");
-    m_addTable->bindInt(1, rowid);
-    m_addTable->bindUtf8(2, entry);
-    return m_addTable->step() || fail(*m_addTable);
+    return add(m_addColumn, "INSERT INTO SEARCH_FIELDS(rowid, X) VALUES (?, ?)", rowid, name, desc, memo);
+}
+
+bool SearchIndexWriter::addTable(qint64 rowid, QByteArrayView name, QByteArrayView memo, QByteArrayView desc)
+{
+    return add(m_addTable, "INSERT INTO SEARCH_TABLES(rowid, X) VALUES (?, ?)", rowid, name, memo, desc);
 }
 
 bool SearchIndexWriter::markIndexed(const QString &model)

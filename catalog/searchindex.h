@@ -45,20 +45,17 @@ public:
     bool forgetModel(const QString &model);
     // Before the given rows of a model are deleted.
     bool forgetColumns(const QString &model, const QString &table, const QString &field);
-    // Entries of rows just written (rowid as the catalog gave it); the entry's
-    // text as searchEntryText makes it: of a column from its FIELD_NAME,
-    // FILED_DESC and FILED_MEMO, of a table from its TABLE_NAME, TABLE_MEMO and
-    // TABLE_DESC.
-    bool addColumn(qint64 rowid, QByteArrayView entry);
-    bool addTable(qint64 rowid, QByteArrayView entry);
-    // The same with the entry made here from the row's texts.
+    // Entries of rows just written (rowid as the catalog gave it), from the
+    // row's texts as stored, in UTF-8.
+    bool addColumn(qint64 rowid, QByteArrayView name, QByteArrayView desc, QByteArrayView memo);
+    bool addTable(qint64 rowid, QByteArrayView name, QByteArrayView memo, QByteArrayView desc);
     bool addColumn(qint64 rowid, const QString &name, const QString &desc, const QString &memo)
     {
-        return addColumn(rowid, searchEntryText(name, desc, memo));
+        return addColumn(rowid, QByteArrayView(name.toUtf8()), desc.toUtf8(), memo.toUtf8());
     }
     bool addTable(qint64 rowid, const QString &name, const QString &memo, const QString &desc)
     {
-        return addTable(rowid, searchEntryText(name, memo, desc));
+        return addTable(rowid, QByteArrayView(name.toUtf8()), memo.toUtf8(), desc.toUtf8());
     }
     // Puts the model on the list: every row of it has its entry.
     bool markIndexed(const QString &model);
@@ -72,7 +69,11 @@ private:
 
     QSqlDatabase m_db;
     bool m_enabled = false;
+    bool add(std::unique_ptr<NativeStatement> &statement, const char *sql, qint64 rowid, QByteArrayView a,
+             QByteArrayView b, QByteArrayView c);
+
     std::unique_ptr<NativeStatement> m_addColumn, m_addTable;
+    std::string m_entry; // the entry being written
     QString m_error;
 };
 

@@ -60,9 +60,9 @@ struct PhysicalDiagram {
 
 // A column as the XML reader reads it: its texts in UTF-8, in the bytes of
 // its table's batch (an absent text has no place there). The owning table is
-// the batch's.
+// the batch's. The XML reader gives no primary-key flag.
 struct ColumnSlices {
-    TextSlice id, name, code, comment, dataType, length, listOfValues, defaultValue, mandatory;
+    TextSlice id, name, code, comment, dataType, length, listOfValues, defaultValue, mandatory, primaryKey;
 };
 
 // One table as the XML reader completes it, with what belongs to it; handed

@@ -24,16 +24,18 @@ void upperAZInPlace(char *begin, char *end)
             *c = char(*c - ('a' - 'A'));
 }
 
-// Texts are stored without the characters up to U+0020 at either end; in
-// UTF-8 those are exactly the bytes up to 0x20.
-QByteArrayView trimmed(QByteArrayView utf8)
+// A text as the catalog stores it: without the characters up to U+0020 at
+// either end (in UTF-8 exactly the bytes up to 0x20), NULL when nothing is left.
+TextSlice trimmed(const std::string &bytes, TextSlice s)
 {
-    qsizetype b = 0, e = utf8.size();
-    while (b < e && static_cast<unsigned char>(utf8[b]) <= 32)
+    if (s.isNull())
+        return s;
+    qint32 b = s.offset, e = s.offset + s.size;
+    while (b < e && static_cast<unsigned char>(bytes[size_t(b)]) <= 32)
         ++b;
-    while (e > b && static_cast<unsigned char>(utf8[e - 1]) <= 32)
+    while (e > b && static_cast<unsigned char>(bytes[size_t(e - 1)]) <= 32)
         --e;
-    return utf8.sliced(b, e - b);
+    return b == e ? TextSlice() : TextSlice{b, e - b};
 }
 
 QString lowerIfNeeded(const QString &s)
@@ -174,30 +176,6 @@ int ColumnIdIndex::first(const QString &id) const
     return num >= 0 ? m_numeric.value(num) : m_text.value(id.toLower(), -1);
 }
 
-TextSlice Preparer::stored(QByteArrayView utf8, PreparedRows &out)
-{
-    const QByteArrayView t = trimmed(utf8);
-    return t.isEmpty() ? TextSlice() : out.append(t);
-}
-
-namespace {
-// Appends the stored form of a code: trimmed and upper-cased (upperCode).
-template <typename Bytes>
-void appendStoredCode(Bytes &out, QByteArrayView utf8)
-{
-    const QByteArrayView t = trimmed(utf8);
-    if (!isAscii(t)) {
-        const QByteArray upper = upperCode(QString::fromUtf8(t)).toUtf8();
-        out.append(upper.constData(), upper.size());
-        return;
-    }
-    // ASCII: the full case mapping changes the letters a to z only.
-    const auto start = out.size();
-    out.append(t.data(), t.size());
-    upperAZInPlace(out.data() + start, out.data() + out.size());
-}
-} // namespace
-
 // Precision and scale of a stored data type text. Only a NUMBER type with a
 // scale has any; an ASCII text (upper-cased already) can only be one when it
 // starts with "NUMBER(", so the others are decided without the full rule,
@@ -213,11 +191,17 @@ Precision Preparer::typePrecision(QByteArrayView type)
     return m_precisions.back();
 }
 
-TextSlice Preparer::storedCode(QByteArrayView utf8, PreparedRows &out)
+TextSlice Preparer::storedCode(TextSlice read, PreparedRows &out)
 {
-    const size_t start = out.bytes.size();
-    appendStoredCode(out.bytes, utf8);
-    return out.bytes.size() == start ? TextSlice() : TextSlice{qint32(start), qint32(out.bytes.size() - start)};
+    const TextSlice t = trimmed(out.bytes, read);
+    if (t.isNull())
+        return t;
+    char *begin = out.bytes.data() + t.offset;
+    if (!isAscii(QByteArrayView(begin, t.size)))
+        return out.append(upperCode(QString::fromUtf8(begin, t.size)).toUtf8());
+    // ASCII: the full case mapping changes the letters a to z only.
+    upperAZInPlace(begin, begin + t.size);
+    return t;
 }
 
 TextNumbers &Preparer::columnsOf(QByteArrayView storedTableCode)
@@ -237,58 +221,51 @@ void Preparer::addTable(const tableRec &t, PreparedRows &out)
     if (!codeByLowerId.contains(lowerId))
         codeByLowerId.insert(lowerId, t.code);
     PreparedTable p;
-    p.code = storedCode(t.code.toUtf8(), out);
-    p.name = stored(t.name.toUtf8(), out);
-    p.memo = stored(t.comment.toUtf8(), out);
-    m_entry.clear();
-    catalog::appendSearchEntry(m_entry, out.text(p.code), out.text(p.memo), out.text(p.name));
-    p.searchEntry = out.append(m_entry);
+    p.code = storedCode(out.append(t.code.toUtf8()), out);
+    p.name = trimmed(out.bytes, out.append(t.name.toUtf8()));
+    p.memo = trimmed(out.bytes, out.append(t.comment.toUtf8()));
     const int index = m_tableCount++;
-    if (!p.code.isNull()) {
+    if (!p.code.isNull())
         p.replaces = m_tableByCode.exchange(out.text(p.code), index);
-    }
     out.tables.append(p);
 }
 
-void Preparer::column(const ColumnTexts &c, PreparedRows &out)
+void Preparer::column(const ColumnSlices &c, QByteArrayView tableId, PreparedRows &out)
 {
     // The first table of an id gives the code; the order counts from 1 in
     // each run of columns of one table code.
-    if (!m_haveColumn || c.tableId != QByteArrayView(m_previousTableId)) {
-        const QString tableCode = m_codeById.value(QString::fromUtf8(c.tableId));
+    if (!m_haveColumn || tableId != QByteArrayView(m_previousTableId)) {
+        const QString tableCode = m_codeById.value(QString::fromUtf8(tableId));
         if (!m_haveColumn || tableCode != m_previousCode) {
             m_counter = 0;
-            m_previousStoredCode.clear();
-            appendStoredCode(m_previousStoredCode, tableCode.toUtf8());
+            PreparedRows code;
+            m_previousStoredCode = code.text(storedCode(code.append(tableCode.toUtf8()), code)).toByteArray();
             m_columns = nullptr;
         }
         m_haveColumn = true;
-        m_previousTableId = c.tableId.toByteArray();
+        m_previousTableId = tableId.toByteArray();
         m_previousCode = tableCode;
     }
     ++m_counter;
 
-    PreparedColumn p;
+    PreparedColumn &p = out.columns.emplace_back();
     if (!m_previousStoredCode.isEmpty())
         p.texts[0] = out.append(m_previousStoredCode);
     p.texts[1] = storedCode(c.code, out);
-    p.texts[2] = stored(c.name, out);
-    p.texts[3] = stored(c.dataType, out); // upper-cased below: letters a to z only
+    p.texts[2] = trimmed(out.bytes, c.name);
+    p.texts[3] = trimmed(out.bytes, c.dataType); // letters a to z upper-cased
     if (!p.texts[3].isNull())
         upperAZInPlace(out.bytes.data() + p.texts[3].offset, out.bytes.data() + p.texts[3].offset + p.texts[3].size);
-    p.texts[4] = stored(c.length, out);
-    p.texts[5] = stored(c.mandatory, out);
-    p.texts[6] = stored(c.listOfValues, out);
-    p.texts[7] = stored(c.comment, out);
-    p.texts[8] = stored(c.defaultValue, out);
-    p.texts[9] = c.primaryKey.isEmpty() ? out.append("0") : stored(c.primaryKey, out);
+    p.texts[4] = trimmed(out.bytes, c.length);
+    p.texts[5] = trimmed(out.bytes, c.mandatory);
+    p.texts[6] = trimmed(out.bytes, c.listOfValues);
+    p.texts[7] = trimmed(out.bytes, c.comment);
+    p.texts[8] = trimmed(out.bytes, c.defaultValue);
+    p.texts[9] = c.primaryKey.size == 0 ? out.append("0") : trimmed(out.bytes, c.primaryKey);
     const Precision pr = typePrecision(out.text(p.texts[3]));
     p.order = m_counter;
     p.precision = pr.precision;
     p.scale = pr.scale;
-    m_entry.clear();
-    catalog::appendSearchEntry(m_entry, out.text(p.texts[1]), out.text(p.texts[2]), out.text(p.texts[7]));
-    p.searchEntry = out.append(m_entry);
 
     const int index = m_columnCount++;
     if (!p.texts[0].isNull() && !p.texts[1].isNull()) {
@@ -296,33 +273,22 @@ void Preparer::column(const ColumnTexts &c, PreparedRows &out)
             m_columns = &columnsOf(m_previousStoredCode);
         p.replaces = m_columns->exchange(out.text(p.texts[1]), index);
     }
-    firstColumnById.add(c.id, index);
-    out.columns.append(p);
+    firstColumnById.add(out.text(c.id), index);
 }
 
 PreparedBatch Preparer::batch(TableBatch &&b)
 {
     PreparedBatch p;
     PreparedRows &out = p.rows;
-    // Room for the stored texts and the search entries, which repeat some of them.
-    out.bytes.reserve(2 * b.bytes.size() + 256);
+    // The columns' texts as read stay where they are; the table's texts and
+    // each column's table code come after them.
+    out.bytes = std::move(b.bytes);
+    out.bytes.reserve(out.bytes.size() + 32 * size_t(b.columns.size()) + 512);
     out.columns.reserve(b.columns.size());
     addTable(b.table, out);
     const QByteArray tableId = b.table.id.toUtf8();
-    for (const ColumnSlices &s : std::as_const(b.columns)) {
-        ColumnTexts c;
-        c.id = b.text(s.id);
-        c.tableId = tableId;
-        c.name = b.text(s.name);
-        c.code = b.text(s.code);
-        c.comment = b.text(s.comment);
-        c.dataType = b.text(s.dataType);
-        c.length = b.text(s.length);
-        c.listOfValues = b.text(s.listOfValues);
-        c.defaultValue = b.text(s.defaultValue);
-        c.mandatory = b.text(s.mandatory);
-        column(c, out);
-    }
+    for (const ColumnSlices &c : std::as_const(b.columns))
+        column(c, tableId, out);
     p.keyColumns = std::move(b.keyColumns);
     p.primaryKeyRefs = std::move(b.primaryKeyRefs);
     return p;
@@ -330,20 +296,17 @@ PreparedBatch Preparer::batch(TableBatch &&b)
 
 void Preparer::addColumn(const columnRec &c, PreparedRows &out)
 {
-    // The texts in UTF-8 one after another, then looked at where they lie.
-    const QString *texts[] = {&c.id, &c.tableId, &c.name, &c.code, &c.comment, &c.dataType,
-                              &c.length, &c.listOfValues, &c.primaryKey, &c.defaultValue, &c.mandatory};
-    constexpr int n = int(std::size(texts));
-    qsizetype ends[n];
-    m_scratch.clear();
-    for (int i = 0; i < n; ++i) {
-        m_scratch += texts[i]->toUtf8();
-        ends[i] = m_scratch.size();
-    }
-    QByteArrayView views[n];
-    for (int i = 0; i < n; ++i) {
-        const qsizetype begin = i ? ends[i - 1] : 0;
-        views[i] = QByteArrayView(m_scratch.constData() + begin, ends[i] - begin);
-    }
-    column({views[0], views[1], views[2], views[3], views[4], views[5], views[6], views[7], views[8], views[9], views[10]}, out);
+    const auto read = [&out](const QString &text) { return text.isNull() ? TextSlice() : out.append(text.toUtf8()); };
+    ColumnSlices s;
+    s.id = read(c.id);
+    s.name = read(c.name);
+    s.code = read(c.code);
+    s.comment = read(c.comment);
+    s.dataType = read(c.dataType);
+    s.length = read(c.length);
+    s.listOfValues = read(c.listOfValues);
+    s.defaultValue = read(c.defaultValue);
+    s.mandatory = read(c.mandatory);
+    s.primaryKey = read(c.primaryKey);
+    column(s, c.tableId.toUtf8(), out);
 }

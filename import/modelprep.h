@@ -94,11 +94,6 @@ private:
     QHash<QString, int> m_text;
 };
 
-// A column's texts as read, in UTF-8 (a null view: the text is absent).
-struct ColumnTexts {
-    QByteArrayView id, tableId, name, code, comment, dataType, length, listOfValues, primaryKey, defaultValue, mandatory;
-};
-
 // Tables and columns are numbered in the order they are prepared; everything
 // that needs a look-up by code or id is decided here, so that the writer only
 // stores rows.
@@ -117,10 +112,11 @@ public:
     void addColumn(const columnRec &c, PreparedRows &out);
 
 private:
-    void column(const ColumnTexts &c, PreparedRows &out);
-    // The stored form of a text, appended to out; NULL when nothing is left.
-    static TextSlice stored(QByteArrayView utf8, PreparedRows &out);
-    static TextSlice storedCode(QByteArrayView utf8, PreparedRows &out);
+    // A column whose texts as read lie in out's bytes: the stored texts are
+    // those slices trimmed, and the codes and the type are upper-cased where
+    // they lie; only what is new is appended.
+    void column(const ColumnSlices &c, QByteArrayView tableId, PreparedRows &out);
+    static TextSlice storedCode(TextSlice read, PreparedRows &out);
     Precision typePrecision(QByteArrayView storedType);
     TextNumbers &columnsOf(QByteArrayView storedTableCode);
 
@@ -142,6 +138,4 @@ private:
     // Precision and scale by stored data type text: a model has few of them.
     TextNumbers m_precisionByType;
     std::vector<Precision> m_precisions;
-    QByteArray m_scratch; // a column of the model buffer in UTF-8
-    std::string m_entry;  // the search entry being made
 };
