@@ -404,9 +404,43 @@ xmlSAXHandler streamSax()
     return sax;
 }
 
-// Feeds chunks from `next` into a push parser until it runs dry or fails.
-XmlError runPushParse(XmlStreamHandler &handler, const std::function<qint64(char *, qint64)> &next,
-                      const std::function<void()> &afterChunk)
+// Where the parser pulls its bytes from: `next` fills a block at a time, the
+// parser takes them in the pieces it asks for, and progress is told once a
+// block.
+struct PullSource {
+    static constexpr qint64 kBlock = 256 * 1024;
+    const std::function<qint64(char *, qint64)> *next;
+    const std::function<void()> *afterBlock;
+    QByteArray block = QByteArray(kBlock, Qt::Uninitialized);
+    qint64 used = 0, size = 0;
+    bool failed = false;
+};
+
+extern "C" int pullBytes(void *context, char *buffer, int len)
+{
+    auto *src = static_cast<PullSource *>(context);
+    if (src->used == src->size) {
+        if (src->size > 0 && *src->afterBlock)
+            (*src->afterBlock)();
+        src->used = 0;
+        src->size = (*src->next)(src->block.data(), PullSource::kBlock);
+        if (src->size < 0) {
+            src->failed = true;
+            src->size = 0;
+            return -1;
+        }
+    }
+    const int n = int(qMin(qint64(len), src->size - src->used));
+    memcpy(buffer, src->block.constData() + src->used, size_t(n));
+    src->used += n;
+    return n;
+}
+
+// One pass of the parser over the bytes `next` gives, until they run dry or
+// the parse fails. The parser pulls the bytes (which costs it less than
+// having them pushed in blocks) and detects the encoding from the first ones.
+XmlError runParse(XmlStreamHandler &handler, const std::function<qint64(char *, qint64)> &next,
+                  const std::function<void()> &afterBlock)
 {
     XmlDoc::initialize();
     StreamState st;
@@ -414,35 +448,16 @@ XmlError runPushParse(XmlStreamHandler &handler, const std::function<qint64(char
     xmlSAXHandler sax = streamSax();
     ErrorCapture capture(&st.sink);
 
-    constexpr qint64 kChunk = 256 * 1024;
-    QByteArray buf(kChunk, Qt::Uninitialized);
-    // The first bytes let the parser see a byte-order mark or the declaration's encoding.
-    qint64 n = next(buf.data(), 4);
-    if (n < 0)
-        return {QStringLiteral("read error"), 0, 0, 0};
-    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, buf.constData(), int(n), nullptr);
+    PullSource src{&next, &afterBlock};
+    xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(&sax, nullptr, pullBytes, nullptr, &src, XML_CHAR_ENCODING_NONE);
     if (!ctxt)
         return {QStringLiteral("Out of memory"), 0, 0, 0};
     ctxt->_private = &st;
     xmlCtxtUseOptions(ctxt, kParseOptions);
-    int rc = 0;
-    bool readFailed = false;
-    while (rc == 0) {
-        n = next(buf.data(), kChunk);
-        if (n < 0) {
-            readFailed = true;
-            break;
-        }
-        if (n == 0)
-            break;
-        rc = xmlParseChunk(ctxt, buf.constData(), int(n), 0);
-        if (afterChunk)
-            afterChunk();
-        if (st.sink.hasError)
-            break;
-    }
-    if (rc == 0 && !readFailed && !st.sink.hasError)
-        rc = xmlParseChunk(ctxt, nullptr, 0, 1);
+    const int rc = xmlParseDocument(ctxt);
+    if (src.size > 0 && afterBlock)
+        afterBlock();
+    const bool readFailed = src.failed;
     const bool wellFormed = ctxt->wellFormed && rc == 0 && !st.sink.hasError && !readFailed;
     if (!wellFormed && !st.sink.hasError && !readFailed) {
         const xmlError *last = xmlCtxtGetLastError(ctxt);
@@ -469,7 +484,7 @@ XmlError XmlStream::parseFile(const QString &path, XmlStreamHandler &handler, co
         return refused ? notARegularFileError(path) : XmlError{why, 0, 0, 0};
     const qint64 total = f.size();
     qint64 done = 0;
-    return runPushParse(
+    return runParse(
         handler,
         [&](char *data, qint64 max) {
             if (stop && stop->load())
@@ -488,7 +503,7 @@ XmlError XmlStream::parseFile(const QString &path, XmlStreamHandler &handler, co
 XmlError XmlStream::parseBytes(const QByteArray &bytes, XmlStreamHandler &handler)
 {
     qint64 pos = 0;
-    return runPushParse(
+    return runParse(
         handler,
         [&](char *data, qint64 max) {
             const qint64 n = qMin(max, qint64(bytes.size()) - pos);
