@@ -10,11 +10,14 @@
 #include "common/PubUtils.h"
 #include "common/prompter.h"
 #include "import/changecheck.h"
+#include "catalog/searchindex.h"
 #include "import/importmessages.h"
+#include "import/modelprep.h"
 #include "import/pdmimport.h"
 #include "import/pdmxml.h"
 #include "browser/tablepage.h"
 
+#include <QMap>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -115,6 +118,47 @@ QByteArray codeModel(const QList<QStringList> &tables)
     xml += QStringLiteral("</c:Tables></o:Model></c:Children></o:RootObject></Model>\n");
     return xml.toUtf8();
 }
+// A model of one table W whose columns are given as XML, and a table V of one column.
+QByteArray wideModel(const QString &columns)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<?PowerDesigner Target=\"ORACLE Version 11g\" version=\"16.5.0.3982\"?>\n"
+                          "<Model xmlns:a=\"attribute\" xmlns:c=\"collection\" xmlns:o=\"object\">"
+                          "<o:RootObject Id=\"r1\"><c:Children><o:Model Id=\"r2\"><c:Tables>"
+                          "<o:Table Id=\"o10\"><a:Name>Wide 宽表</a:Name><a:Code>Wide_W</a:Code>"
+                          "<a:Comment>Its MEMO 备注</a:Comment><c:Columns>%1</c:Columns></o:Table>"
+                          "<o:Table Id=\"o20\"><a:Name>Other</a:Name><a:Code>v</a:Code><c:Columns>"
+                          "<o:Column Id=\"o21\"><a:Name>Id</a:Name><a:Code>ID</a:Code></o:Column></c:Columns></o:Table>"
+                          "</c:Tables></o:Model></c:Children></o:RootObject></Model>\n")
+        .arg(columns)
+        .toUtf8();
+}
+
+// What a search index holds: for each of its terms, the rows it leads to.
+QMap<QString, QList<qint64>> indexContent(const QString &index)
+{
+    QSqlQuery q(catalog::db());
+    q.exec(QStringLiteral("DROP TABLE IF EXISTS temp.INDEX_TERMS"));
+    if (!q.exec(QStringLiteral("CREATE VIRTUAL TABLE temp.INDEX_TERMS USING fts5vocab(main, '%1', 'row')").arg(index))
+        || !q.exec(QStringLiteral("SELECT term FROM temp.INDEX_TERMS"))) {
+        qWarning() << q.lastError().text();
+        return {};
+    }
+    QStringList terms;
+    while (q.next())
+        terms << q.value(0).toString();
+    QMap<QString, QList<qint64>> content;
+    QSqlQuery rowsOf(catalog::db());
+    rowsOf.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? ORDER BY rowid").arg(index));
+    for (const QString &term : std::as_const(terms)) {
+        rowsOf.addBindValue(QLatin1Char('"') + QString(term).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'));
+        rowsOf.exec();
+        while (rowsOf.next())
+            content[term] << rowsOf.value(0).toLongLong();
+    }
+    return content;
+}
+
 // One run of the command-line import in a process of its own, with its peak
 // memory (resident set) as the system counts it.
 struct CliRun {
@@ -830,6 +874,150 @@ private slots:
             QCOMPARE(count(QStringLiteral("SELECT count(*) FROM %1 WHERE PDM_ID='LOCAL_1'").arg(QLatin1String(t))), 0);
         QCOMPARE(count("SELECT count(*) FROM TABLE_INFO WHERE PDM_ID='LOCAL_9'"), 1);
         QVERIFY(QFile::exists(path));
+    }
+
+    // The search entries written with the rows are the entries the index
+    // builder makes from the stored rows: every term leads to the same rows.
+    // The table's 40 columns go in with statements of several rows.
+    void searchEntriesAreThoseTheBuilderMakes()
+    {
+        QString columns;
+        for (int i = 1; i <= 40; ++i) {
+            const QString code = QStringLiteral("Col_%1").arg(i, 2, 10, QLatin1Char('0'));
+            // Every fifth column is named like its code and takes its comment as name.
+            const QString name = i % 5 ? QStringLiteral("名称 Mixed%1").arg(i) : code;
+            const QString comment = i % 3 ? QStringLiteral("<a:Comment>Note ÄÖ %1 备注</a:Comment>").arg(i) : QString();
+            columns += QStringLiteral("<o:Column Id=\"o%1\"><a:Name>%2</a:Name><a:Code>%3</a:Code>%4"
+                                      "<a:DataType>Varchar2(%1)</a:DataType></o:Column>")
+                           .arg(100 + i)
+                           .arg(name, code, comment);
+        }
+        // An empty index first, so that it holds this model's entries alone.
+        QVERIFY(catalog::createSearchIndex(catalog::db()));
+        const ImportResult r = import(modelFile("wide.pdm", wideModel(columns)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.columns, 41);
+        const auto fields = indexContent("SEARCH_FIELDS");
+        const auto tables = indexContent("SEARCH_TABLES");
+        QVERIFY(fields.contains(QStringLiteral("_40")) && tables.contains(QStringLiteral("mem")));
+
+        QVERIFY(catalog::createSearchIndex(catalog::db()));
+        QVERIFY(catalog::indexModel(catalog::db(), r.modelId));
+        QCOMPARE(fields, indexContent("SEARCH_FIELDS"));
+        QCOMPARE(tables, indexContent("SEARCH_TABLES"));
+    }
+
+    // The 40 columns of one table go in several at a time: each keeps its own
+    // row, key flag and search entry, also where SQLite cannot number the rows
+    // one after another or takes few values per statement.
+    void columnsOfALargeTable_data()
+    {
+        QTest::addColumn<QString>("catalog");
+        QTest::newRow("rows numbered by SQLite") << QString();
+        QTest::newRow("the catalog already holds the largest rowid") << "largest rowid";
+        QTest::newRow("the catalog takes few values per statement") << "few values";
+    }
+    void columnsOfALargeTable()
+    {
+        QFETCH(QString, catalog);
+        // Column 35 has the code of column 3, whose row it replaces; column 36 is the key.
+        QStringList table{"o10:T:t"};
+        for (int i = 1; i <= 40; ++i)
+            table << QStringLiteral("%1o%2:C%3").arg(i == 36 ? "*" : "").arg(100 + i).arg(i == 35 ? 3 : i, 2, 10, QLatin1Char('0'));
+        sqlite3 *handle = *static_cast<sqlite3 *const *>(catalog::db().driver()->handle().data());
+        if (catalog == QLatin1String("largest rowid"))
+            QVERIFY(QSqlQuery(catalog::db()).exec("INSERT INTO TABLE_FIELDS (rowid, PDM_ID) VALUES (9223372036854775807, 'OTHER')"));
+        const int oldLimit = sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, catalog == QLatin1String("few values") ? 20 : -1);
+        const ImportResult r = import(modelFile("large.pdm", codeModel({table})));
+        sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, oldLimit);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.columns, 39);
+        QStringList expected;
+        for (int i = 1; i <= 40; ++i)
+            if (i != 3)
+                expected << QStringLiteral("C%1|%2|%3").arg(i == 35 ? 3 : i, 2, 10, QLatin1Char('0')).arg(i == 36 ? 1 : 0).arg(i);
+        QCOMPARE(rows("SELECT FIELD_NAME, IS_PKEY, FIELD_ORDER FROM TABLE_FIELDS WHERE PDM_ID='" + r.modelId
+                      + "' ORDER BY FIELD_ORDER"),
+                 expected);
+        // Each row is found through the index by its code.
+        QSqlQuery stored(catalog::db());
+        QVERIFY(stored.exec("SELECT rowid, FIELD_NAME FROM TABLE_FIELDS WHERE PDM_ID='" + r.modelId + "'"));
+        while (stored.next()) {
+            const QString term = stored.value(1).toString().toLower();
+            const QStringList found = rows("SELECT rowid FROM SEARCH_FIELDS WHERE SEARCH_FIELDS MATCH '\"" + term + "\"'");
+            QVERIFY2(found.contains(stored.value(0).toString()), qPrintable(term));
+        }
+    }
+
+    // Data types are stored upper-cased (letters a to z) and trimmed; only a
+    // NUMBER with a scale has a precision and scale, whatever came before it.
+    void typesKeepTheirPrecisionAndScale()
+    {
+        const QStringList types{"number(12,4)", "NUMBER(12,4)", " number(5, 3)\n", "NUMBER(10)", "NUMBER(10,2）",
+                                "NUMBERX(1,2)", "varchar2(20)", "数字(10,2)", "NUMBER(12,4)"};
+        QString columns;
+        for (int i = 0; i < types.size(); ++i)
+            columns += QStringLiteral("<o:Column Id=\"o%1\"><a:Code>C%1</a:Code><a:DataType>%2</a:DataType></o:Column>")
+                           .arg(100 + i)
+                           .arg(types[i]);
+        const ImportResult r = import(modelFile("types.pdm", wideModel(columns)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(rows("SELECT DATA_TYPE, INT_COUNT, DECIMAL_COUNT FROM TABLE_FIELDS WHERE TABLE_NAME='WIDE_W' ORDER BY FIELD_ORDER"),
+                 QStringList({"NUMBER(12,4)|12|4", "NUMBER(12,4)|12|4", "NUMBER(5, 3)|5|3", "NUMBER(10)|0|0",
+                              "NUMBER(10,2）|10|2", "NUMBERX(1,2)|0|0", "VARCHAR2(20)|0|0", "数字(10,2)|0|0",
+                              "NUMBER(12,4)|12|4"}));
+    }
+
+    // The catalog's triggers, off while a model's rows are written, work
+    // again once the import has ended, stored or not.
+    void triggersWorkAgainAfterAnImport_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("model stored") << false;
+        QTest::newRow("row refused") << true;
+    }
+    void triggersWorkAgainAfterAnImport()
+    {
+        QFETCH(bool, refused);
+        const QString path = modelFile("again.pdm", smallModel({"KEEP"}));
+        QVERIFY(import(path).ok);
+        sqlite3 *handle = *static_cast<sqlite3 *const *>(catalog::db().driver()->handle().data());
+        int oldLimit = -1;
+        if (refused) {
+            writeFile(path, smallModel({"T"}).replace("<a:Code>T</a:Code>",
+                                                       "<a:Code>T</a:Code><a:Comment>" + QByteArray(4000, 'm') + "</a:Comment>"));
+            oldLimit = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 3000);
+        }
+        const ImportResult again = import(path, "1", "LOCAL_1");
+        if (refused)
+            sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, oldLimit);
+        QCOMPARE(again.ok, !refused);
+        QCOMPARE(count("SELECT count(*) FROM SEARCH_MODELS WHERE PDM_ID='LOCAL_1'"), 1);
+        // A row written without its entry takes the model off the list.
+        QVERIFY(QSqlQuery(catalog::db()).exec("INSERT INTO TABLE_FIELDS (PDM_ID, TABLE_NAME, FIELD_NAME) VALUES ('LOCAL_1', 'KEEP', 'X')"));
+        QCOMPARE(count("SELECT count(*) FROM SEARCH_MODELS WHERE PDM_ID='LOCAL_1'"), 0);
+    }
+
+    // The look-up tables of the preparing keep every key through their growth.
+    void lookupTablesKeepEveryKey()
+    {
+        FirstByNumber ids;
+        TextNumbers codes;
+        // Neighbouring numbers, then numbers far apart; codes of every length up to a few bytes.
+        const auto key = [](int i) { return i < 2500 ? qint64(i) : qint64(i) * 1000003; };
+        for (int i = 0; i < 5000; ++i) {
+            ids.addIfNew(key(i), i);
+            ids.addIfNew(key(i), -7); // the first value stays
+            QCOMPARE(codes.exchange(QByteArray::number(i, 36), i), -1);
+        }
+        for (int i = 0; i < 5000; ++i) {
+            QCOMPARE(ids.value(key(i)), i);
+            QCOMPARE(codes.exchange(QByteArray::number(i, 36), i + 1), i);
+            QCOMPARE(codes.findOrAdd(QByteArray::number(i, 36), 0), i + 1);
+        }
+        QCOMPARE(ids.value(2500), qint64(-1));
+        QCOMPARE(codes.findOrAdd("new", 9), -1);
+        QCOMPARE(codes.findOrAdd("new", 10), 9);
     }
 
     void textFormImports()
