@@ -1,10 +1,9 @@
 #pragma once
 // Making a model's tables and columns ready for the catalog: codes upper-cased
 // and texts trimmed as they are stored, tables and columns numbered in the
-// order they are written, search entries made, and every look-up by code or id
-// decided, so that the writer only stores rows. Needs no catalog: an XML model
-// is prepared on the thread that reads it, while the catalog's thread writes
-// what came before.
+// order they are written, and every look-up by code or id decided, so that the
+// writer only stores rows. Needs no catalog: an XML model is prepared on the
+// thread that reads it, while the catalog's thread writes what came before.
 #include "catalog/modelsession.h"
 #include "import/datatypes.h"
 #include "import/modelbuffer.h"
