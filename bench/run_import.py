@@ -26,7 +26,8 @@ the runner's own size, which Linux would count in a child it started itself).
 
 Output: one row per size with the medians, the ratio import/xmllint, the
 import's peak memory (largest over the runs) and the bar:
-  PASS when peak < 100 MB + file size and ratio <= 1.5, else FAIL.
+  PASS when peak < 100 MB + file size and ratio <= 1.0 (<= 1.5 below 100k
+  columns, where the program's start-up weighs), else FAIL.
 MB means 10^6 bytes throughout. Then a scaling line: median seconds per 10k
 columns for each size; when the import grows linearly the figures stay
 roughly constant.
@@ -263,7 +264,7 @@ def bench_size(size, args, generator_sha, import_template, floor_template, made)
     peak_mb = max(import_peaks) * 1024 / MB
     file_mb = file_bytes / MB
     ratio = import_median / floor_median if floor_median > 0 else float("inf")
-    passed = peak_mb < 100 + file_mb and ratio <= 1.5
+    passed = peak_mb < 100 + file_mb and ratio <= (1.0 if size >= 100000 else 1.5)
     return {"size": size, "columns": expected["columns"], "tables": expected["tables"],
             "file_mb": file_mb, "floor": floor_median, "import": import_median,
             "ratio": ratio, "peak_mb": peak_mb,
@@ -279,7 +280,7 @@ def print_report(rows, args, import_template, floor_template):
                             "" if any("{file}" in t for t in import_template) else " FILE"))
     print("runs per size: %d, medians; peak = largest ru_maxrss of the import runs; "
           "MB = 10^6 bytes" % args.runs)
-    print("bar: import peak < 100 MB + file MB and import/xmllint <= 1.5")
+    print("bar: import peak < 100 MB + file MB and import/xmllint <= 1.0 (<= 1.5 below 100k columns)")
     print()
     header = ("%9s %8s %9s %9s %10s %8s %9s %8s  %s"
               % ("columns", "tables", "file MB", "xmllint s", "import s", "ratio",
