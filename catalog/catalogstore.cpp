@@ -498,6 +498,23 @@ qint64 TableRepository::allColumnCount() const
     return queryScalar(m_db, QStringLiteral("SELECT count(*) FROM TABLE_FIELDS")).toLongLong();
 }
 
+Result<CatalogCounts> catalogCounts(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT (SELECT count(*) FROM PROJECT_INFO), (SELECT count(*) FROM PDM_INFO), "
+                               "(SELECT count(*) FROM TABLE_INFO), (SELECT count(*) FROM TABLE_FIELDS), "
+                               "(SELECT count(*) FROM PDM_PHYSICALDIAGRAMS), (SELECT count(*) FROM DB_SRC)"))
+        || !q.next())
+        return ResultError(q.lastError().text());
+    return CatalogCounts{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+                         q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()};
+}
+
+QString catalogEngine(const QSqlDatabase &db)
+{
+    return QStringLiteral("SQLite ") + queryScalar(db, QStringLiteral("SELECT sqlite_version()"));
+}
+
 // ---- data sources ------------------------------------------------------------------------
 
 QStringList DataSourceRepository::names() const

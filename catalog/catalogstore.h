@@ -78,6 +78,15 @@ private:
     QSqlDatabase m_db;
 };
 
+// How much the catalog holds.
+struct CatalogCounts {
+    qint64 projects = 0, models = 0, tables = 0, columns = 0, diagrams = 0, dataSources = 0;
+};
+// The counts, or the reason they could not be read.
+[[nodiscard]] Result<CatalogCounts> catalogCounts(const QSqlDatabase &db);
+// The database engine holding the catalog, with its version ("SQLite 3.40.1").
+QString catalogEngine(const QSqlDatabase &db);
+
 class TableRepository {
 public:
     explicit TableRepository(const QSqlDatabase &db) : m_db(db) {}

@@ -182,6 +182,10 @@ void printHelp(QTextStream &out)
            "                browser exports them (csv by default; the INSERT scripts name\n"
            "                --table); without --out to standard output (text formats only).\n"
            "                The statement may take --timeout seconds to start (10)\n"
+           "  catalog info  print the catalog in use, its database engine and version, how\n"
+           "                many projects, models, tables, columns, diagrams and data\n"
+           "                sources it holds, and how many models wait for their search\n"
+           "                entries\n"
            "\n"
            "Options:\n"
            "  -h, --help    show this help\n"
@@ -438,6 +442,36 @@ int cmdSearch(const QStringList &args, QTextStream &out, QTextStream &err)
     return rows.isEmpty() ? 1 : 0;
 }
 
+int cmdCatalog(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args != QStringList{QStringLiteral("info")}) {
+        err << "usage: tabulorix-cli catalog info" << Qt::endl;
+        return 2;
+    }
+    if (!openCatalogForCli(err))
+        return 1;
+    const QSqlDatabase db = catalog::db();
+    const Result<catalog::CatalogCounts> counts = catalog::catalogCounts(db);
+    const QString engine = catalog::catalogEngine(db);
+    const qsizetype waiting = catalog::unindexedModels(db).size();
+    catalog::closeCatalog();
+    if (!counts) {
+        err << "tabulorix-cli: the catalog could not be read: " << counts.error() << Qt::endl;
+        return 1;
+    }
+    out << "catalog: " << QDir::toNativeSeparators(apppaths::catalogPath()) << '\n'
+        << "engine: " << engine << '\n'
+        << "projects: " << counts->projects << '\n'
+        << "models: " << counts->models << '\n'
+        << "tables: " << counts->tables << '\n'
+        << "columns: " << counts->columns << '\n'
+        << "diagrams: " << counts->diagrams << '\n'
+        << "data sources: " << counts->dataSources << '\n'
+        << "models waiting for search entries: " << waiting << '\n';
+    out.flush();
+    return 0;
+}
+
 int cmdExport(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QHash<QString, QString> o;
@@ -646,6 +680,8 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
         return cmdSearch(a.mid(1), out, err);
     if (cmd == QLatin1String("export"))
         return cmdExport(a.mid(1), out, err);
+    if (cmd == QLatin1String("catalog"))
+        return cmdCatalog(a.mid(1), out, err);
     if (cmd == QLatin1String("sql"))
         return cmdSql(a.mid(1), out, err);
     if (cmd == QLatin1String("check"))

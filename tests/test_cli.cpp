@@ -11,6 +11,7 @@
 
 #include <QProcess>
 #include <QStringDecoder>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace {
@@ -500,6 +501,26 @@ private slots:
         QCOMPARE(runCli({"sql", "create-table", "--model", "ORA", "--name", "T"}).code, 2);
         QCOMPARE(runCli({"sql", "drop-table", "--model", "ORA"}).code, 2);
         QVERIFY(runCli({"--help"}).out.contains("sql create-table --model ID"));
+    }
+
+    void catalogInfoTellsWhatTheCatalogHolds()
+    {
+        {
+            QSqlDatabase db = seedScriptCatalog(); // 2 models, 4 tables, 6 columns, written as another program would
+            QSqlQuery(db).exec("INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P')");
+        }
+        catalog::closeConnection("seed");
+        const Run info = runCli({"catalog", "info"});
+        QCOMPARE(info.code, 0);
+        const QStringList lines = info.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), "catalog: " + QDir::toNativeSeparators(QDir(testenv::programDir()).filePath("dbinfo.mdb")));
+        QVERIFY2(QRegularExpression("^engine: SQLite 3\\.\\d+\\.\\d+$").match(lines.value(1)).hasMatch(), qPrintable(lines.value(1)));
+        QCOMPARE(lines.mid(2), (QStringList{"projects: 1", "models: 2", "tables: 4", "columns: 6", "diagrams: 0",
+                                            "data sources: 0", "models waiting for search entries: 2"}));
+        // A search builds the missing entries first.
+        QCOMPARE(runCli({"search", "--columns", "编号"}).code, 0);
+        QVERIFY(runCli({"catalog", "info"}).out.endsWith("models waiting for search entries: 0\n"));
+        QCOMPARE(runCli({"catalog", "list"}).code, 2);
     }
 
     void brokenProgramFolderFailsWithMessage()
