@@ -117,6 +117,9 @@ bool prepareProgramFolder(bool recordRunTimes)
         appMessageBox(QStringLiteral("文件db1.txt丢失,请重新安装!"), msgbox::IconInformation);
         return false;
     }
+    // A catalog that is no SQLite file is reported when it is opened.
+    if (cat.isEmpty())
+        return true;
     if (!QFileInfo::exists(cat) && !createCatalogFromTemplate(templ, cat)) {
         appMessageBox(QStringLiteral("无法从db1.txt建立目录数据库%1,请检查程序目录的磁盘空间和权限。")
                           .arg(QDir::toNativeSeparators(cat)),

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -87,9 +88,30 @@ Result<QSqlDatabase> openConnectionTo(const QString &path, const QString &name)
     return ResultError(connError);
 }
 
+namespace {
+// A location for a message: a password in it is not shown.
+QString shownLocation(const QString &location)
+{
+    QUrl url(location);
+    if (!url.isValid() || url.password().isEmpty())
+        return location;
+    url.setPassword(QStringLiteral("***"));
+    return url.toString();
+}
+} // namespace
+
 Result<QSqlDatabase> openConnection(const QString &name)
 {
-    return openConnectionTo(apppaths::catalogPath(), name);
+    const QString path = apppaths::catalogPath();
+    if (path.isEmpty()) {
+        const QString choice = apppaths::catalogChoice();
+        if (apppaths::catalogEngineOf(choice) == apppaths::CatalogEngine::PostgreSQL)
+            return ResultError(QStringLiteral("目录数据库%1在PostgreSQL中:这个版本的程序只能使用SQLite目录数据库文件。")
+                                   .arg(shownLocation(choice)));
+        return ResultError(QStringLiteral("目录数据库的位置%1无法识别:请给出文件路径、sqlite:地址或postgresql://地址。")
+                               .arg(shownLocation(choice)));
+    }
+    return openConnectionTo(path, name);
 }
 
 void closeConnection(const QString &name)

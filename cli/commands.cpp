@@ -111,10 +111,13 @@ private:
 
 void printHelp(QTextStream &out)
 {
-    out << "Usage: tabulorix-cli [--help] [--version] COMMAND [ARGS]\n"
+    out << "Usage: tabulorix-cli [--help] [--version] [--catalog LOCATION] COMMAND [ARGS]\n"
            "\n"
            "Works on the catalog of the Tabulorix program folder (the folder of the\n"
-           "executables, or the folder named by TABULORIX_HOME). Needs no display.\n"
+           "executables, or the folder named by TABULORIX_HOME), or on the catalog\n"
+           "chosen by --catalog, the environment variable TABULORIX_CATALOG or the\n"
+           "setting \"catalog\", in that order: a file path or a sqlite: URL. Needs no\n"
+           "display.\n"
            "\n"
            "Commands:\n"
            "  projects      list the catalog's projects: id and name, one per line\n"
@@ -188,6 +191,8 @@ void printHelp(QTextStream &out)
            "                entries\n"
            "\n"
            "Options:\n"
+           "  --catalog LOCATION\n"
+           "                the catalog to work on (a file path or a sqlite: URL)\n"
            "  -h, --help    show this help\n"
            "  -v, --version show the program version\n"
            "\n"
@@ -653,7 +658,22 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err)
         ~Restore() { setPrompter(nullptr); }
     } restore;
 
-    const QStringList a = args.mid(1);
+    QStringList a = args.mid(1);
+    // --catalog URL before the command chooses the catalog (over TABULORIX_CATALOG
+    // and the setting "catalog").
+    while (!a.isEmpty() && (a.first() == QLatin1String("--catalog") || a.first().startsWith(QLatin1String("--catalog=")))) {
+        if (a.first() == QLatin1String("--catalog")) {
+            if (a.size() < 2) {
+                err << "tabulorix-cli: --catalog needs a location" << Qt::endl;
+                return 2;
+            }
+            apppaths::setCatalogChoice(a.at(1));
+            a = a.mid(2);
+        } else {
+            apppaths::setCatalogChoice(a.first().mid(10));
+            a = a.mid(1);
+        }
+    }
     if (a.isEmpty()) {
         printHelp(err);
         return 2;

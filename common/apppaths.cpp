@@ -1,6 +1,7 @@
 #include "common/apppaths.h"
 
 #include "common/PubUtils.h"
+#include "common/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -145,7 +147,68 @@ QString programFile(const QString &name)
     return programDir() + n;
 }
 
-QString catalogPath() { return programFile(QStringLiteral("dbinfo.mdb")); }
+namespace {
+QString &catalogChoiceOverride()
+{
+    static QString choice;
+    return choice;
+}
+
+// The scheme of a location written as a URL; empty for a plain path (a
+// one-letter "scheme" is a drive letter).
+QString schemeOf(const QString &location)
+{
+    const qsizetype colon = location.indexOf(QLatin1Char(':'));
+    if (colon < 2)
+        return QString();
+    const QString scheme = location.left(colon).toLower();
+    for (const QChar c : scheme)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.')))
+            return QString();
+    return scheme;
+}
+} // namespace
+
+void setCatalogChoice(const QString &location) { catalogChoiceOverride() = location; }
+
+QString catalogChoice()
+{
+    if (!catalogChoiceOverride().isEmpty())
+        return catalogChoiceOverride();
+    const QString fromEnvironment = qEnvironmentVariable("TABULORIX_CATALOG");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return settingsstore::value(QStringLiteral("catalog"));
+}
+
+CatalogEngine catalogEngineOf(const QString &location)
+{
+    const QString scheme = schemeOf(location);
+    if (scheme.isEmpty() || scheme == QLatin1String("sqlite") || scheme == QLatin1String("file"))
+        return CatalogEngine::SQLite;
+    if (scheme == QLatin1String("postgresql") || scheme == QLatin1String("postgres"))
+        return CatalogEngine::PostgreSQL;
+    return CatalogEngine::Unknown;
+}
+
+QString catalogPath()
+{
+    const QString choice = catalogChoice();
+    if (choice.isEmpty())
+        return programFile(QStringLiteral("dbinfo.mdb"));
+    if (catalogEngineOf(choice) != CatalogEngine::SQLite)
+        return QString();
+    QString path = choice;
+    if (!schemeOf(choice).isEmpty()) {
+        // sqlite:///abs/file, sqlite:rel/file, file:///abs/file
+        path = choice.mid(choice.indexOf(QLatin1Char(':')) + 1);
+        if (path.startsWith(QLatin1String("//")))
+            path = QUrl(choice).path();
+        else
+            path = QUrl::fromPercentEncoding(path.toUtf8());
+    }
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
 QString templatePath() { return programFile(QStringLiteral("db1.txt")); }
 QString configDir() { return programFile(QStringLiteral("cfg")) + QDir::separator(); }
 QString preferredWorkDir() { return tempDir() + QStringLiteral("tabulorix") + QDir::separator(); }

@@ -31,7 +31,19 @@ bool folderWritable(const QString &dir);
 Result<void> seedProgramDir(const QString &shipped, const QString &target);
 // programDir() + name, with '/' or '\\' in name turned into the native separator.
 QString programFile(const QString &name);
-QString catalogPath();   // dbinfo.mdb
+// The catalog chosen for this run, as given: the command line's --catalog
+// (setCatalogChoice), else the environment variable TABULORIX_CATALOG, else the
+// per-user setting "catalog"; empty when none is given (the program folder's
+// dbinfo.mdb).
+void setCatalogChoice(const QString &location);
+QString catalogChoice();
+// A catalog location: a file path, a sqlite: or file: URL (SQLite), or a
+// postgresql:// URL (PostgreSQL); anything else is unknown.
+enum class CatalogEngine { SQLite, PostgreSQL, Unknown };
+CatalogEngine catalogEngineOf(const QString &location);
+// The catalog's SQLite file: the chosen file, or the program folder's
+// dbinfo.mdb; empty when the choice names no SQLite file.
+QString catalogPath();
 QString templatePath();  // db1.txt
 QString configDir();     // cfg/ with a trailing separator
 // The work folder for generated pages, private to the user (a real folder of

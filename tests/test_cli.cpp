@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include "common/settingsstore.h"
+
 #include "catalog/catalogstore.h"
 
 #include "app/Unit_app.h"
@@ -13,6 +15,7 @@
 #include <QStringDecoder>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QUrl>
 
 namespace {
 struct Run {
@@ -521,6 +524,40 @@ private slots:
         QCOMPARE(runCli({"search", "--columns", "编号"}).code, 0);
         QVERIFY(runCli({"catalog", "info"}).out.endsWith("models waiting for search entries: 0\n"));
         QCOMPARE(runCli({"catalog", "list"}).code, 2);
+    }
+
+    void catalogChosenByOptionEnvironmentOrSetting()
+    {
+        QVERIFY(startup::prepareProgramFolder()); // db1.txt in the program folder
+        const QString dir = QDir(testenv::root()).filePath("chosen");
+        QVERIFY(QDir().mkpath(dir));
+        const auto fileOf = [](const Run &r) { return r.out.section('\n', 0, 0).mid(QStringLiteral("catalog: ").size()); };
+        const auto native = [&](const QString &name) { return QDir::toNativeSeparators(QDir(dir).filePath(name)); };
+
+        // The setting, then the environment over it, then the option over both.
+        QVERIFY(settingsstore::setValue("catalog", QDir(dir).filePath("set.mdb")));
+        Run r = runCli({"catalog", "info"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(fileOf(r), native("set.mdb"));
+        QVERIFY(QFileInfo::exists(QDir(dir).filePath("set.mdb"))); // made from db1.txt
+        qputenv("TABULORIX_CATALOG", QUrl::fromLocalFile(QDir(dir).filePath("env catalog.mdb")).toString().replace("file:", "sqlite:").toUtf8());
+        r = runCli({"catalog", "info"});
+        QCOMPARE(fileOf(r), native("env catalog.mdb"));
+        r = runCli({"--catalog", QDir(dir).filePath("option.mdb"), "catalog", "info"});
+        QCOMPARE(fileOf(r), native("option.mdb"));
+        // The chosen catalog is the one written.
+        QCOMPARE(runCli({"--catalog=" + QDir(dir).filePath("option.mdb"), "import", "--project", "P",
+                         testenv::fixture("pdm/rules.pdm")}).code, 0);
+        QVERIFY(runCli({"--catalog", QDir(dir).filePath("option.mdb"), "catalog", "info"}).out.contains("models: 1\n"));
+        QVERIFY(runCli({"catalog", "info"}).out.contains("models: 0\n"));
+
+        // A PostgreSQL catalog is refused with the reason, its password unshown.
+        r = runCli({"--catalog", "postgresql://ann:s3cret@db.example/dict", "catalog", "info"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("PostgreSQL") && !r.err.contains("s3cret"), qPrintable(r.err));
+        QCOMPARE(runCli({"--catalog"}).code, 2);
+        qunsetenv("TABULORIX_CATALOG");
+        QVERIFY(settingsstore::setValue("catalog", QString()));
     }
 
     void brokenProgramFolderFailsWithMessage()
