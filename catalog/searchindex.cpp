@@ -56,13 +56,6 @@ Result<void> createSearchIndex(const QSqlDatabase &db)
     return execScript(db, searchddl::createSql());
 }
 
-QByteArray searchEntryText(const QString &a, const QString &b, const QString &c)
-{
-    std::string out;
-    appendSearchEntry(out, a.toUtf8(), b.toUtf8(), c.toUtf8());
-    return QByteArray::fromStdString(out);
-}
-
 void appendSearchEntry(std::string &out, QByteArrayView a, QByteArrayView b, QByteArrayView c)
 {
     const size_t start = out.size();
@@ -118,16 +111,6 @@ bool SearchIndexWriter::forgetModel(const QString &model)
     return true;
 }
 
-bool SearchIndexWriter::forgetColumns(const QString &model, const QString &table, const QString &field)
-{
-    if (!m_enabled || !isIndexed(model))
-        return true;
-    const std::string sql = "INSERT INTO SEARCH_FIELDS(SEARCH_FIELDS, rowid, X) SELECT 'delete', B.rowid, " + fieldsEntry("B")
-        + " FROM TABLE_FIELDS B WHERE B.PDM_ID=? AND B.TABLE_NAME=? AND B.FIELD_NAME=?";
-    NativeStatement s(m_db, sql.c_str());
-    return s.exec({model, table, field}) || fail(s);
-}
-
 bool SearchIndexWriter::add(std::unique_ptr<NativeStatement> &statement, const char *sql, qint64 rowid,
                             QByteArrayView a, QByteArrayView b, QByteArrayView c)
 {
@@ -164,9 +147,8 @@ bool SearchIndexWriter::markIndexed(const QString &model)
 
 QStringList unindexedModels(const QSqlDatabase &db)
 {
+    // Without the index the statement fails and no model is listed.
     QStringList models;
-    if (!hasSearchIndex(db))
-        return models;
     // The distinct models of each table, stepping through its key index from
     // one model to the next; rows without a model are no model's.
     const QString models_of = QStringLiteral(

@@ -26,9 +26,8 @@ bool hasSearchIndex(const QSqlDatabase &db);
 // incomplete (some of its objects dropped) is made anew.
 [[nodiscard]] Result<void> createSearchIndex(const QSqlDatabase &db);
 
-// An entry's text: the three texts joined by U+0001, ASCII letters lower-cased.
-QByteArray searchEntryText(const QString &a, const QString &b, const QString &c);
-// The same of three UTF-8 texts (a null view counts as empty), appended to out.
+// An entry's text, appended to out: three UTF-8 texts (a null view counts as
+// empty) joined by U+0001, ASCII letters lower-cased.
 void appendSearchEntry(std::string &out, QByteArrayView a, QByteArrayView b, QByteArrayView c);
 
 // The index side of a write transaction on one model. Without the index in the
@@ -43,8 +42,6 @@ public:
     // Before the model's rows are deleted: takes their entries out (only a
     // model on the list has entries that match its rows).
     bool forgetModel(const QString &model);
-    // Before the given rows of a model are deleted.
-    bool forgetColumns(const QString &model, const QString &table, const QString &field);
     // Entries of rows just written (rowid as the catalog gave it), from the
     // row's texts as stored, in UTF-8.
     bool addColumn(qint64 rowid, QByteArrayView name, QByteArrayView desc, QByteArrayView memo);

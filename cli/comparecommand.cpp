@@ -3,6 +3,7 @@
 // job can check a database against its model. Exit status 0 when nothing
 // differs, 1 when something does, 2 on a usage error or a failure.
 #include "cli/commands.h"
+#include "common/PubUtils.h"
 
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogstore.h"
@@ -12,7 +13,6 @@
 #include "livedb/livesession.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -32,10 +32,9 @@ int compareUsage(QTextStream &err)
 
 Result<void> writeText(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return ResultError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    const Result<void> written = writeWholeFile(path, text.toUtf8());
+    if (!written)
+        return ResultError(QStringLiteral("cannot write %1: %2").arg(path, written.error()));
     return resultOk();
 }
 

@@ -262,20 +262,24 @@ Result<void> saveTextFile(const QString &fileName, const QStringList &lines)
 {
     if (lines.size() < 2)
         return {};
-    auto fail = [&fileName](const QString &reason) {
-        return ResultError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), reason));
-    };
-    const QByteArray bytes = textFileText(lines).toUtf8();
-    QSaveFile file(fileName);
+    const Result<void> written = writeWholeFile(fileName, textFileText(lines).toUtf8());
+    if (!written)
+        return ResultError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), written.error()));
+    return {};
+}
+
+Result<void> writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+        return ResultError(file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return fail(reason);
+        return ResultError(reason);
     }
     if (!file.commit())
-        return fail(file.errorString());
+        return ResultError(file.errorString());
     return {};
 }
 

@@ -55,5 +55,8 @@ QString textFileText(const QStringList &lines);
 // byte-order mark. Fewer than two lines: nothing written, success. On failure
 // the reason, and an existing file keeps its old content.
 [[nodiscard]] Result<void> saveTextFile(const QString &fileName, const QStringList &lines);
+// Writes bytes as the whole file through QSaveFile: when anything fails the
+// file stays as it was. The error is the reason alone, for the caller's message.
+[[nodiscard]] Result<void> writeWholeFile(const QString &path, const QByteArray &bytes);
 // Trimmed text as a signed 32-bit decimal integer, else def.
 int toIntDefault(const QString &text, int def);

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -314,19 +313,9 @@ Result<void> saveCoderScript(const QString &path, const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += line.toUtf8() + "\r\n";
-    QSaveFile file(path);
-    auto fail = [&path](const QString &reason) {
-        return ResultError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    const Result<void> written = writeWholeFile(path, bytes);
+    if (!written)
+        return ResultError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), written.error()));
     return {};
 }
 

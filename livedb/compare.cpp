@@ -7,7 +7,6 @@
 #include "livedb/livesession.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QSet>
 #include <QSqlError>
@@ -912,9 +911,9 @@ Result<void> writeComparisonReport(const QString &path, const QString &html)
     // The page declares gb2312; GB18030 writes every character a browser reading it so can show.
     QStringEncoder encoder("GB18030");
     const QByteArray bytes = encoder.encode(html);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return ResultError(QStringLiteral("不能写入校对结果%1：%2").arg(path, file.errorString()));
+    const Result<void> written = writeWholeFile(path, bytes);
+    if (!written)
+        return ResultError(QStringLiteral("不能写入校对结果%1：%2").arg(path, written.error()));
     return resultOk();
 }
 
