@@ -25,17 +25,14 @@ Exit status: 0 done; 1 when the server, the load or a run fails; 3 with
 import argparse
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_dbimport import BENCH, REPO, as_server_user, pg_bin, timed  # noqa: E402
+from run_dbimport import BENCH, REPO, BenchServer, pg_bin, timed  # noqa: E402
 
-import pwd  # noqa: E402
-import time  # noqa: E402
 
 
 def main():
@@ -59,83 +56,48 @@ def main():
 
     work = tempfile.mkdtemp(prefix="tabulorix-cmpbench-")
     os.chmod(work, 0o711)
-    server = None
     try:
-        sock = os.path.join(work, "pg")
-        os.mkdir(sock, 0o700)
-        if os.geteuid() == 0:
-            pw = pwd.getpwnam("postgres")
-            os.chown(sock, pw.pw_uid, pw.pw_gid)
-        data = os.path.join(sock, "data")
-        env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
-        subprocess.run(as_server_user([os.path.join(bindir, "initdb"), "-D", data, "-U", "postgres", "-A", "trust",
-                                       "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"]),
-                       check=True, stdout=subprocess.DEVNULL, env=env, cwd=sock)
-        log = open(os.path.join(work, "server.log"), "w")
-        server = subprocess.Popen(as_server_user([os.path.join(bindir, "postgres"), "-D", data, "-k", sock,
-                                                  "-c", "listen_addresses=", "-c", "fsync=off",
-                                                  "-c", "max_locks_per_transaction=1024"]),
-                                  stdout=log, stderr=log, env=env, cwd=sock)
-        psql = [os.path.join(bindir, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", sock, "-U", "postgres"]
-        for _ in range(600):
-            if subprocess.run(psql + ["-d", "postgres", "-c", "select 1"], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
-                break
-            if server.poll() is not None:
-                sys.exit("postgres did not start; see its log")
-            time.sleep(0.1)
-        subprocess.run(psql + ["-d", "postgres", "-c", "CREATE DATABASE bench"], check=True)
-        print("loading %d tables x %d columns ..." % (a.tables, a.columns), flush=True)
-        gen = subprocess.Popen([sys.executable, os.path.join(BENCH, "gen_pgschema.py"), "--tables", str(a.tables),
-                                "--columns", str(a.columns)], stdout=subprocess.PIPE)
-        subprocess.run(psql + ["-d", "bench"], stdin=gen.stdout, check=True, stdout=subprocess.DEVNULL)
-        gen.wait()
-        subprocess.run(psql + ["-d", "bench", "-c", "VACUUM ANALYZE"], check=True)
+        with BenchServer(work, bindir, a.tables, a.columns) as pg:
+            sock, psql, env = pg.sock, pg.psql, pg.env
 
-        # A program folder of its own: the data source, and the model read from the database.
-        home = os.path.join(work, "home")
-        os.mkdir(home, 0o700)
-        shutil.copyfile(template, os.path.join(home, "db1.txt"))
-        cfg = os.path.join(a.build_dir, "bin", "cfg")
-        if os.path.isdir(cfg):
-            shutil.copytree(cfg, os.path.join(home, "cfg"))
-        cli_env = dict(env, TABULORIX_HOME=home, XDG_CONFIG_HOME=os.path.join(work, "config"), TMPDIR=work)
-        cli_env.pop("DISPLAY", None)
-        cli_env.pop("WAYLAND_DISPLAY", None)
-        conn = "postgresql://postgres@/bench?host=" + sock
-        subprocess.run([cli, "source", "add", "bench", "--type", "POSTGRESQL", "--conn", conn], check=True,
-                       env=cli_env, stdout=subprocess.DEVNULL)
-        _, out = timed([driver, "--conn", conn, "--type", "POSTGRESQL", "--import", os.path.join(home, "dbinfo.mdb")])
-        model = out.split()[0]
+            # A program folder of its own: the data source, and the model read from the database.
+            home = os.path.join(work, "home")
+            os.mkdir(home, 0o700)
+            shutil.copyfile(template, os.path.join(home, "db1.txt"))
+            cfg = os.path.join(a.build_dir, "bin", "cfg")
+            if os.path.isdir(cfg):
+                shutil.copytree(cfg, os.path.join(home, "cfg"))
+            cli_env = dict(env, TABULORIX_HOME=home, XDG_CONFIG_HOME=os.path.join(work, "config"), TMPDIR=work)
+            cli_env.pop("DISPLAY", None)
+            cli_env.pop("WAYLAND_DISPLAY", None)
+            conn = "postgresql://postgres@/bench?host=" + sock
+            subprocess.run([cli, "source", "add", "bench", "--type", "POSTGRESQL", "--conn", conn], check=True,
+                           env=cli_env, stdout=subprocess.DEVNULL)
+            _, out = timed([driver, "--conn", conn, "--type", "POSTGRESQL", "--import", os.path.join(home, "dbinfo.mdb")])
+            model = out.split()[0]
 
-        floor_cmd = [os.path.join(bindir, "pg_dump"), "--schema-only", "-h", sock, "-U", "postgres", "-d", "bench",
-                     "-f", os.devnull]
-        compare_cmd = [cli, "compare", "--source", "bench", "--model", model, "--sql", "--drop", "--format", "text"]
-        times = {"pg_dump": [], "compare": []}
-        for _ in range(a.runs):
-            times["pg_dump"].append(timed(floor_cmd)[0])
-            t, out = timed(compare_cmd, env=cli_env)
-            if out:
-                sys.exit("the comparison found differences:\n" + out[:2000])
-            times["compare"].append(t)
+            floor_cmd = [os.path.join(bindir, "pg_dump"), "--schema-only", "-h", sock, "-U", "postgres", "-d", "bench",
+                         "-f", os.devnull]
+            compare_cmd = [cli, "compare", "--source", "bench", "--model", model, "--sql", "--drop", "--format", "text"]
+            times = {"pg_dump": [], "compare": []}
+            for _ in range(a.runs):
+                times["pg_dump"].append(timed(floor_cmd)[0])
+                t, out = timed(compare_cmd, env=cli_env)
+                if out:
+                    sys.exit("the comparison found differences:\n" + out[:2000])
+                times["compare"].append(t)
 
-        med = {k: statistics.median(v) for k, v in times.items()}
-        ratio = med["compare"] / med["pg_dump"]
-        ok = ratio <= 1.0
-        print("%d tables x %d columns, %d runs, medians (wall time of the whole process):" % (a.tables, a.columns, a.runs))
-        print("  pg_dump --schema-only  %7.3f s" % med["pg_dump"])
-        print("  compare all tables     %7.3f s   ratio %.2f x pg_dump, bar <= 1.0  %s"
-              % (med["compare"], ratio, "PASS" if ok else "FAIL"))
-        if a.check and not ok:
-            return 3
-        return 0
+            med = {k: statistics.median(v) for k, v in times.items()}
+            ratio = med["compare"] / med["pg_dump"]
+            ok = ratio <= 1.0
+            print("%d tables x %d columns, %d runs, medians (wall time of the whole process):" % (a.tables, a.columns, a.runs))
+            print("  pg_dump --schema-only  %7.3f s" % med["pg_dump"])
+            print("  compare all tables     %7.3f s   ratio %.2f x pg_dump, bar <= 1.0  %s"
+                  % (med["compare"], ratio, "PASS" if ok else "FAIL"))
+            if a.check and not ok:
+                return 3
+            return 0
     finally:
-        if server and server.poll() is None:
-            server.send_signal(signal.SIGINT)
-            try:
-                server.wait(30)
-            except subprocess.TimeoutExpired:
-                server.kill()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -64,6 +64,68 @@ def timed(cmd, **kw):
     return elapsed, p.stdout.strip()
 
 
+class BenchServer:
+    """A PostgreSQL server of the bench's own in work/pg, on a Unix socket only,
+    holding the database "bench" of tables x columns made by gen_pgschema.py
+    (sock, psql and the environment it ran in are kept);
+    stopped when the with-block ends."""
+
+    def __init__(self, work, bindir, tables, columns):
+        self.work, self.bindir, self.tables, self.columns = work, bindir, tables, columns
+        self.server = None
+
+    def __enter__(self):
+        try:
+            return self._start()
+        except BaseException:
+            self.__exit__()
+            raise
+
+    def _start(self):
+        work, bindir = self.work, self.bindir
+        sock = os.path.join(work, "pg")
+        os.mkdir(sock, 0o700)
+        if os.geteuid() == 0:
+            pw = pwd.getpwnam("postgres")
+            os.chown(sock, pw.pw_uid, pw.pw_gid)
+        data = os.path.join(sock, "data")
+        env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        subprocess.run(as_server_user([os.path.join(bindir, "initdb"), "-D", data, "-U", "postgres", "-A", "trust",
+                                       "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"]),
+                       check=True, stdout=subprocess.DEVNULL, env=env, cwd=sock)
+        log = open(os.path.join(work, "server.log"), "w")
+        self.server = server = subprocess.Popen(
+            as_server_user([os.path.join(bindir, "postgres"), "-D", data, "-k", sock, "-c", "listen_addresses=",
+                            "-c", "fsync=off", "-c", "max_locks_per_transaction=1024"]),
+            stdout=log, stderr=log, env=env, cwd=sock)
+        psql = [os.path.join(bindir, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", sock, "-U", "postgres"]
+        for _ in range(600):
+            if subprocess.run(psql + ["-d", "postgres", "-c", "select 1"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            if server.poll() is not None:
+                sys.exit("postgres did not start; see its log")
+            time.sleep(0.1)
+        subprocess.run(psql + ["-d", "postgres", "-c", "CREATE DATABASE bench"], check=True)
+        print("loading %d tables x %d columns ..." % (self.tables, self.columns), flush=True)
+        gen = subprocess.Popen([sys.executable, os.path.join(BENCH, "gen_pgschema.py"), "--tables", str(self.tables),
+                                "--columns", str(self.columns)], stdout=subprocess.PIPE)
+        subprocess.run(psql + ["-d", "bench"], stdin=gen.stdout, check=True, stdout=subprocess.DEVNULL)
+        gen.wait()
+        subprocess.run(psql + ["-d", "bench", "-c", "VACUUM ANALYZE"], check=True)
+        self.sock, self.psql, self.env = sock, psql, env
+        return self
+
+    def __exit__(self, *exc):
+        if self.server and self.server.poll() is None:
+            self.server.send_signal(signal.SIGINT)
+            try:
+                self.server.wait(30)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+        return False
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--tables", type=int, default=5000)
@@ -83,79 +145,44 @@ def main():
 
     work = tempfile.mkdtemp(prefix="tabulorix-dbbench-")
     os.chmod(work, 0o711)
-    server = None
     try:
-        sock = os.path.join(work, "pg")
-        os.mkdir(sock, 0o700)
-        if os.geteuid() == 0:
-            pw = pwd.getpwnam("postgres")
-            os.chown(sock, pw.pw_uid, pw.pw_gid)
-        data = os.path.join(sock, "data")
-        env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
-        subprocess.run(as_server_user([os.path.join(bindir, "initdb"), "-D", data, "-U", "postgres", "-A", "trust",
-                                       "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"]),
-                       check=True, stdout=subprocess.DEVNULL, env=env, cwd=sock)
-        log = open(os.path.join(work, "server.log"), "w")
-        server = subprocess.Popen(as_server_user([os.path.join(bindir, "postgres"), "-D", data, "-k", sock,
-                                                  "-c", "listen_addresses=", "-c", "fsync=off",
-                                                  "-c", "max_locks_per_transaction=1024"]),
-                                  stdout=log, stderr=log, env=env, cwd=sock)
-        psql = [os.path.join(bindir, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", sock, "-U", "postgres"]
-        for _ in range(600):
-            if subprocess.run(psql + ["-d", "postgres", "-c", "select 1"], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
-                break
-            if server.poll() is not None:
-                sys.exit("postgres did not start; see its log")
-            time.sleep(0.1)
-        subprocess.run(psql + ["-d", "postgres", "-c", "CREATE DATABASE bench"], check=True)
-        print("loading %d tables x %d columns ..." % (a.tables, a.columns), flush=True)
-        gen = subprocess.Popen([sys.executable, os.path.join(BENCH, "gen_pgschema.py"), "--tables", str(a.tables),
-                                "--columns", str(a.columns)], stdout=subprocess.PIPE)
-        subprocess.run(psql + ["-d", "bench"], stdin=gen.stdout, check=True, stdout=subprocess.DEVNULL)
-        gen.wait()
-        subprocess.run(psql + ["-d", "bench", "-c", "VACUUM ANALYZE"], check=True)
+        with BenchServer(work, bindir, a.tables, a.columns) as pg:
+            sock, psql = pg.sock, pg.psql
 
-        conn = "postgresql://postgres@/bench?host=" + sock
-        floor_cmd = [os.path.join(bindir, "pg_dump"), "--schema-only", "-h", sock, "-U", "postgres", "-d", "bench",
-                     "-f", os.devnull]
-        list_cmd = [driver, "--conn", conn, "--type", "POSTGRESQL", "--list"]
-        times = {"pg_dump": [], "list": [], "import": []}
-        expect = "%d tables %d columns" % (a.tables, a.tables * a.columns)
-        for run in range(a.runs):
-            times["pg_dump"].append(timed(floor_cmd)[0])
-            t, out = timed(list_cmd)
-            if out != "%d tables" % a.tables:
-                sys.exit("listing reported %r, expected %d tables" % (out, a.tables))
-            times["list"].append(t)
-            catalog = os.path.join(work, "catalog%d.mdb" % run)
-            shutil.copyfile(template, catalog)
-            os.chmod(catalog, 0o600)
-            t, out = timed([driver, "--conn", conn, "--type", "POSTGRESQL", "--import", catalog])
-            if not out.endswith(expect):
-                sys.exit("import reported %r, expected %r" % (out, expect))
-            times["import"].append(t)
-            os.remove(catalog)
+            conn = "postgresql://postgres@/bench?host=" + sock
+            floor_cmd = [os.path.join(bindir, "pg_dump"), "--schema-only", "-h", sock, "-U", "postgres", "-d", "bench",
+                         "-f", os.devnull]
+            list_cmd = [driver, "--conn", conn, "--type", "POSTGRESQL", "--list"]
+            times = {"pg_dump": [], "list": [], "import": []}
+            expect = "%d tables %d columns" % (a.tables, a.tables * a.columns)
+            for run in range(a.runs):
+                times["pg_dump"].append(timed(floor_cmd)[0])
+                t, out = timed(list_cmd)
+                if out != "%d tables" % a.tables:
+                    sys.exit("listing reported %r, expected %d tables" % (out, a.tables))
+                times["list"].append(t)
+                catalog = os.path.join(work, "catalog%d.mdb" % run)
+                shutil.copyfile(template, catalog)
+                os.chmod(catalog, 0o600)
+                t, out = timed([driver, "--conn", conn, "--type", "POSTGRESQL", "--import", catalog])
+                if not out.endswith(expect):
+                    sys.exit("import reported %r, expected %r" % (out, expect))
+                times["import"].append(t)
+                os.remove(catalog)
 
-        med = {k: statistics.median(v) for k, v in times.items()}
-        ratio = med["import"] / med["pg_dump"]
-        list_ok = med["list"] <= 1.0
-        import_ok = ratio <= 1.0
-        print("%d tables x %d columns, %d runs, medians (wall time of the whole process):" % (a.tables, a.columns, a.runs))
-        print("  pg_dump --schema-only  %7.3f s" % med["pg_dump"])
-        print("  list tables            %7.3f s   bar <= 1 s        %s" % (med["list"], "PASS" if list_ok else "FAIL"))
-        print("  import all tables      %7.3f s   ratio %.2f x pg_dump, bar <= 1.0  %s"
-              % (med["import"], ratio, "PASS" if import_ok else "FAIL"))
-        if a.check and not (list_ok and import_ok):
-            return 3
-        return 0
+            med = {k: statistics.median(v) for k, v in times.items()}
+            ratio = med["import"] / med["pg_dump"]
+            list_ok = med["list"] <= 1.0
+            import_ok = ratio <= 1.0
+            print("%d tables x %d columns, %d runs, medians (wall time of the whole process):" % (a.tables, a.columns, a.runs))
+            print("  pg_dump --schema-only  %7.3f s" % med["pg_dump"])
+            print("  list tables            %7.3f s   bar <= 1 s        %s" % (med["list"], "PASS" if list_ok else "FAIL"))
+            print("  import all tables      %7.3f s   ratio %.2f x pg_dump, bar <= 1.0  %s"
+                  % (med["import"], ratio, "PASS" if import_ok else "FAIL"))
+            if a.check and not (list_ok and import_ok):
+                return 3
+            return 0
     finally:
-        if server and server.poll() is None:
-            server.send_signal(signal.SIGINT)
-            try:
-                server.wait(30)
-            except subprocess.TimeoutExpired:
-                server.kill()
         shutil.rmtree(work, ignore_errors=True)
 
 
