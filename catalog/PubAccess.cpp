@@ -3,6 +3,7 @@
 #include "catalog/catalogstore.h"
 #include "catalog/dialect.h"
 #include "catalog/searchindex.h"
+#include "catalog/searchtokens.h"
 #include "catalog/transaction.h"
 #include "common/PubUtils.h"
 #include "common/prompter.h"
@@ -272,6 +273,7 @@ bool compactCatalog(const QString &catalogPath)
         // While another program reads or writes the catalog, compaction waits
         // only briefly and is then left for a later exit.
         sqlite3_busy_timeout(db, kCompactBusyTimeoutMs);
+        catalog::registerSearchTokenizer(db);
         sqlite3_stmt *st = nullptr;
         int freePages = -1;
         if (sqlite3_prepare_v2(db, "PRAGMA freelist_count", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)

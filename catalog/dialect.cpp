@@ -1,4 +1,5 @@
 #include "catalog/dialect.h"
+#include "catalog/searchtokens.h"
 #include "common/listorder.h"
 
 #include <QDateTime>
@@ -118,6 +119,8 @@ Result<void> prepareConnection(const QSqlDatabase &db)
         return ResultError(QStringLiteral("cannot register now()"));
     if (sqlite3_create_collation(handle, "LISTNAME", SQLITE_UTF8, nullptr, listNameCollation) != SQLITE_OK)
         return ResultError(QStringLiteral("cannot register the LISTNAME collation"));
+    if (catalog::registerSearchTokenizer(handle) != SQLITE_OK)
+        return ResultError(QStringLiteral("cannot register the search index's tokenizer"));
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA busy_timeout=") + QString::number(kBusyTimeoutMs)))
         return ResultError(q.lastError().text());

@@ -1,6 +1,7 @@
 // Build tool: makes the empty catalog file from its SQL script and the search index.
 // Usage: mkcatalog SCRIPT.sql OUTPUT
 #include "catalog/searchindexddl.h"
+#include "catalog/searchtokens.h"
 
 #include <sqlite3.h>
 
@@ -31,6 +32,12 @@ int main(int argc, char **argv)
         return 1;
     }
     char *err = nullptr;
+    if (catalog::registerSearchTokenizer(db) != SQLITE_OK) {
+        std::fprintf(stderr, "mkcatalog: cannot register the search index's tokenizer\n");
+        sqlite3_close(db);
+        std::remove(tmp.c_str());
+        return 1;
+    }
     // The tables, then the search index over them.
     const std::string script = ss.str() + catalog::searchddl::createSql();
     if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {

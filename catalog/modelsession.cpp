@@ -11,6 +11,8 @@
 #include <QSqlError>
 
 #include <sqlite3.h>
+#include <string_view>
+#include <unordered_map>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -199,10 +201,7 @@ bool ModelWriteSession::addColumns(const PreparedRows &rows, qsizetype from, qsi
         const qint64 row = last - count + 1 + i;
         m_columnRows.append(row);
         ++m_columnCount;
-        if (!addColumnEntry(row, rows, rows.columns[from + i])) {
-            m_error = m_index->errorText();
-            return false;
-        }
+        noteColumnTexts(rows, rows.columns[from + i]);
     }
     return true;
 }
@@ -212,6 +211,10 @@ bool ModelWriteSession::addTable(const PreparedRows &rows, const PreparedTable &
     if (t.replaces >= 0) {
         if (!deleteRow(*m_delTable, m_tableRows[t.replaces]))
             return false;
+        if (!m_index->dropTable(m_tableDocs[t.replaces].doc)) {
+            m_error = m_index->errorText();
+            return false;
+        }
         m_tableRows[t.replaces] = -1;
         --m_tableCount;
     }
@@ -228,10 +231,18 @@ bool ModelWriteSession::addTable(const PreparedRows &rows, const PreparedTable &
     }
     m_tableRows.append(m_insTable->lastInsertRowId());
     ++m_tableCount;
-    if (!m_index->addTable(m_tableRows.last(), rows.text(t.code), rows.text(t.memo), rows.text(t.name))) {
+    const qint64 doc = m_index->addTable(m_tableRows.last(), m_modelUtf8, rows.text(t.code), rows.text(t.memo), rows.text(t.name));
+    if (doc < 0) {
         m_error = m_index->errorText();
         return false;
     }
+    const QByteArrayView code = rows.text(t.code);
+    TextSlice name;
+    if (!code.isNull()) {
+        name = {qint32(m_docTexts.size()), qint32(code.size())};
+        m_docTexts.append(code.data(), size_t(code.size()));
+    }
+    m_tableDocs.append({doc, name});
     return true;
 }
 
@@ -248,17 +259,51 @@ bool ModelWriteSession::addColumn(const PreparedRows &rows, const PreparedColumn
         return refuseColumn(m_insColumn->errorText(), rows, c);
     m_columnRows.append(m_insColumn->lastInsertRowId());
     ++m_columnCount;
-    if (!addColumnEntry(m_columnRows.last(), rows, c)) {
-        m_error = m_index->errorText();
-        return false;
-    }
+    noteColumnTexts(rows, c);
     return true;
 }
 
-bool ModelWriteSession::addColumnEntry(qint64 row, const PreparedRows &rows, const PreparedColumn &c)
+void ModelWriteSession::noteColumnTexts(const PreparedRows &rows, const PreparedColumn &c)
 {
-    // FIELD_NAME, FILED_DESC, FILED_MEMO
-    return m_index->addColumn(row, rows.text(c.texts[1]), rows.text(c.texts[2]), rows.text(c.texts[7]));
+    // TABLE_NAME, then FIELD_NAME, FILED_DESC, FILED_MEMO
+    const QByteArrayView table = rows.text(c.texts[0]);
+    ColumnDoc d;
+    if (!table.isNull()) {
+        d.table = {qint32(m_docTexts.size()), qint32(table.size())};
+        m_docTexts.append(table.data(), size_t(table.size()));
+    }
+    const size_t start = m_docTexts.size();
+    appendSearchTexts(m_docTexts, rows.text(c.texts[1]), rows.text(c.texts[2]), rows.text(c.texts[7]));
+    d.texts = {qint32(start), qint32(m_docTexts.size() - start)};
+    m_columnDocs.append(d);
+}
+
+bool ModelWriteSession::addColumnDocuments()
+{
+    const auto view = [this](TextSlice s) { return std::string_view(m_docTexts.data() + s.offset, size_t(s.size)); };
+    // Each table name's text: the texts of the column rows kept, in their order.
+    std::unordered_map<std::string_view, std::string> texts;
+    for (qsizetype i = 0; i < m_columnDocs.size(); ++i) {
+        const ColumnDoc &c = m_columnDocs[i];
+        if (m_columnRows[i] < 0 || c.table.isNull())
+            continue; // replaced, or joined to no table
+        std::string &text = texts[view(c.table)];
+        if (!text.empty())
+            text += '\x01';
+        text += view(c.texts);
+    }
+    for (qsizetype i = 0; i < m_tableDocs.size(); ++i) {
+        const TableDoc &t = m_tableDocs[i];
+        if (m_tableRows[i] < 0 || t.name.isNull())
+            continue;
+        const auto found = texts.find(view(t.name));
+        if (found != texts.end()
+            && !m_index->addColumns(t.doc, QByteArrayView(found->second.data(), qsizetype(found->second.size())))) {
+            m_error = m_index->errorText();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ModelWriteSession::refuseColumn(const QString &why, const PreparedRows &rows, const PreparedColumn &c)
@@ -352,8 +397,8 @@ bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QSt
         m_error = q.lastError().text();
         return false;
     }
-    // Every row of the model now has its search entry.
-    if (!m_index->markIndexed(m_model)) {
+    // Every row of the model now has its search document.
+    if (!addColumnDocuments() || !m_index->markIndexed(m_model)) {
         m_error = m_index->errorText();
         return false;
     }

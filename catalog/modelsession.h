@@ -112,7 +112,10 @@ private:
     // The columns from..to (none replacing a row) with one statement.
     bool addColumns(const PreparedRows &rows, qsizetype from, qsizetype to);
     void bindColumn(NativeStatement &s, int first, const PreparedRows &rows, const PreparedColumn &c);
-    bool addColumnEntry(qint64 row, const PreparedRows &rows, const PreparedColumn &c);
+    // Keeps what a column adds to its table's search document.
+    void noteColumnTexts(const PreparedRows &rows, const PreparedColumn &c);
+    // The search documents of the column rows, one per table row, once all are written.
+    bool addColumnDocuments();
     // Ends the session on a column row the catalog refused; false.
     bool refuseColumn(const QString &why, const PreparedRows &rows, const PreparedColumn &c);
     bool deleteRow(NativeStatement &del, qint64 row);
@@ -131,6 +134,19 @@ private:
     QByteArray m_modelUtf8;
     bool m_triggersOff = false; // switched off by this session, to be switched on again
     QList<qint64> m_tableRows, m_columnRows; // by number; -1 once replaced
+    // Per table: its search document's number and where its name lies in
+    // m_docTexts (offset -1 for NULL); per column: where its table's name and
+    // its own texts lie there.
+    struct TableDoc {
+        qint64 doc;
+        TextSlice name;
+    };
+    struct ColumnDoc {
+        TextSlice table, texts;
+    };
+    QList<TableDoc> m_tableDocs;
+    QList<ColumnDoc> m_columnDocs;
+    std::string m_docTexts;
     int m_tableCount = 0;
     int m_columnCount = 0;
     QString m_error;

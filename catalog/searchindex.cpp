@@ -26,8 +26,23 @@ Result<void> execScript(const QSqlDatabase &db, const std::string &script)
     return resultOk();
 }
 
-std::string fieldsEntry(const char *alias) { return searchddl::entryText(alias, searchddl::kFieldTexts); }
-std::string tablesEntry(const char *alias) { return searchddl::entryText(alias, searchddl::kTableTexts); }
+// The document texts of the SEARCH_DOCS rows D: the table's own texts (as
+// copied into D), and its column rows' texts (NULL when it has none).
+std::string tableText() { return searchddl::documentText("D", searchddl::kTableTexts); }
+std::string columnsText()
+{
+    return "(SELECT group_concat(" + searchddl::documentText("R", searchddl::kFieldTexts)
+        + ", char(1)) FROM TABLE_FIELDS R WHERE R.PDM_ID=D.PDM_ID AND R.TABLE_NAME=D.TABLE_NAME)";
+}
+
+// Statements writing (or, with "delete", taking out) the model's documents in
+// one index: the documents of the model's SEARCH_DOCS rows, only those with a text.
+std::string documentsOf(const char *index, const std::string &text, bool remove)
+{
+    return std::string("INSERT INTO ") + index + "(" + (remove ? std::string(index) + ", " : std::string()) + "rowid, X) SELECT "
+        + (remove ? "'delete', " : "") + "id, x FROM (SELECT D.DOC_ID AS id, " + text
+        + " AS x FROM SEARCH_DOCS D WHERE D.PDM_ID=?1) WHERE length(x) > 0";
+}
 
 } // namespace
 
@@ -49,28 +64,26 @@ Result<void> createSearchIndex(const QSqlDatabase &db)
     std::string drop;
     for (const char *t : searchddl::kTriggers)
         drop += std::string("DROP TRIGGER IF EXISTS ") + t + ";\n";
+    for (const char *t : searchddl::kRetiredTriggers)
+        drop += std::string("DROP TRIGGER IF EXISTS ") + t + ";\n";
     for (const char *t : searchddl::kTables)
+        drop += std::string("DROP TABLE IF EXISTS ") + t + ";\n";
+    for (const char *t : searchddl::kRetiredTables)
         drop += std::string("DROP TABLE IF EXISTS ") + t + ";\n";
     if (const Result<void> dropped = execScript(db, drop); !dropped)
         return dropped;
     return execScript(db, searchddl::createSql());
 }
 
-void appendSearchEntry(std::string &out, QByteArrayView a, QByteArrayView b, QByteArrayView c)
+void appendSearchTexts(std::string &doc, QByteArrayView a, QByteArrayView b, QByteArrayView c)
 {
-    const size_t start = out.size();
-    out.resize(start + size_t(a.size() + b.size() + c.size()) + 2);
-    char *to = out.data() + start;
-    // Copied with the letters A to Z lower-cased.
-    const auto put = [&to](QByteArrayView text) {
-        for (const char ch : text)
-            *to++ = (ch >= 'A' && ch <= 'Z') ? char(ch + ('a' - 'A')) : ch;
-    };
-    put(a);
-    *to++ = '\x01';
-    put(b);
-    *to++ = '\x01';
-    put(c);
+    if (!doc.empty())
+        doc += '\x01';
+    doc.append(a.data(), size_t(a.size()));
+    doc += '\x01';
+    doc.append(b.data(), size_t(b.size()));
+    doc += '\x01';
+    doc.append(c.data(), size_t(c.size()));
 }
 
 // ---- writer ------------------------------------------------------------------------
@@ -97,13 +110,20 @@ bool SearchIndexWriter::isIndexed(const QString &model)
 
 bool SearchIndexWriter::forgetModel(const QString &model)
 {
-    if (!m_enabled || !isIndexed(model))
-        return true; // nothing known to match: leftovers only cost time
-    const std::string fields = "INSERT INTO SEARCH_FIELDS(SEARCH_FIELDS, rowid, X) SELECT 'delete', B.rowid, " + fieldsEntry("B")
-        + " FROM TABLE_FIELDS B WHERE B.PDM_ID=?";
-    const std::string tables = "INSERT INTO SEARCH_TABLES(SEARCH_TABLES, rowid, X) SELECT 'delete', A.rowid, " + tablesEntry("A")
-        + " FROM TABLE_INFO A WHERE A.PDM_ID=?";
-    for (const std::string &sql : {fields, tables}) {
+    if (!m_enabled)
+        return true;
+    // The documents of a model on the list agree with its rows: made again
+    // from them, they take the index's entries out. Those of a model off the
+    // list may not; their entries stay behind, found by no search once their
+    // numbers are gone.
+    std::vector<std::string> statements;
+    if (isIndexed(model)) {
+        statements.push_back(documentsOf("SEARCH_TABLES", tableText(), true));
+        statements.push_back(documentsOf("SEARCH_COLUMNS", columnsText(), true));
+    }
+    statements.push_back("DELETE FROM SEARCH_DOCS WHERE PDM_ID=?1");
+    statements.push_back("DELETE FROM SEARCH_MODELS WHERE PDM_ID=?1");
+    for (const std::string &sql : statements) {
         NativeStatement s(m_db, sql.c_str());
         if (!s.exec({model}))
             return fail(s);
@@ -111,28 +131,72 @@ bool SearchIndexWriter::forgetModel(const QString &model)
     return true;
 }
 
-bool SearchIndexWriter::add(std::unique_ptr<NativeStatement> &statement, const char *sql, qint64 rowid,
-                            QByteArrayView a, QByteArrayView b, QByteArrayView c)
+qint64 SearchIndexWriter::addTable(qint64 rowid, const QByteArray &model, QByteArrayView name, QByteArrayView memo,
+                                   QByteArrayView desc)
+{
+    if (!m_enabled)
+        return 0;
+    if (!m_addDoc) {
+        m_addDoc = std::make_unique<NativeStatement>(
+            m_db, "INSERT INTO SEARCH_DOCS (TABLE_ROW, PDM_ID, TABLE_NAME, TABLE_MEMO, TABLE_DESC) VALUES (?, ?, ?, ?, ?)");
+        m_addTable = std::make_unique<NativeStatement>(m_db, "INSERT INTO SEARCH_TABLES (rowid, X) VALUES (?, ?)");
+    }
+    m_addDoc->bindInt(1, rowid);
+    m_addDoc->bindUtf8(2, model);
+    m_addDoc->bindUtf8(3, name);
+    m_addDoc->bindUtf8(4, memo);
+    m_addDoc->bindUtf8(5, desc);
+    if (!m_addDoc->step()) {
+        fail(*m_addDoc);
+        return -1;
+    }
+    const qint64 doc = m_addDoc->lastInsertRowId();
+    m_text.clear();
+    appendSearchTexts(m_text, name, memo, desc);
+    m_addTable->bindInt(1, doc);
+    m_addTable->bindUtf8(2, QByteArrayView(m_text.data(), qsizetype(m_text.size())));
+    if (!m_addTable->step()) {
+        fail(*m_addTable);
+        return -1;
+    }
+    return doc;
+}
+
+bool SearchIndexWriter::addColumns(qint64 doc, QByteArrayView text)
+{
+    if (!m_enabled || text.isEmpty())
+        return true;
+    if (!m_addColumns)
+        m_addColumns = std::make_unique<NativeStatement>(m_db, "INSERT INTO SEARCH_COLUMNS (rowid, X) VALUES (?, ?)");
+    m_addColumns->bindInt(1, doc);
+    m_addColumns->bindUtf8(2, text);
+    return m_addColumns->step() || fail(*m_addColumns);
+}
+
+bool SearchIndexWriter::dropTable(qint64 doc)
 {
     if (!m_enabled)
         return true;
-    if (!statement)
-        statement = std::make_unique<NativeStatement>(m_db, sql);
-    m_entry.clear();
-    appendSearchEntry(m_entry, a, b, c);
-    statement->bindInt(1, rowid);
-    statement->bindUtf8(2, QByteArrayView(m_entry.data(), qsizetype(m_entry.size())));
-    return statement->step() || fail(*statement);
+    NativeStatement s(m_db, "DELETE FROM SEARCH_DOCS WHERE DOC_ID=?");
+    return s.exec({doc}) || fail(s);
 }
 
-bool SearchIndexWriter::addColumn(qint64 rowid, QByteArrayView name, QByteArrayView desc, QByteArrayView memo)
+bool SearchIndexWriter::addModelRows(const QString &model)
 {
-    return add(m_addColumn, "INSERT INTO SEARCH_FIELDS(rowid, X) VALUES (?, ?)", rowid, name, desc, memo);
-}
-
-bool SearchIndexWriter::addTable(qint64 rowid, QByteArrayView name, QByteArrayView memo, QByteArrayView desc)
-{
-    return add(m_addTable, "INSERT INTO SEARCH_TABLES(rowid, X) VALUES (?, ?)", rowid, name, memo, desc);
+    if (!m_enabled)
+        return true;
+    // Numbered in the order the table rows were stored.
+    for (const std::string &sql : {std::string("DELETE FROM SEARCH_DOCS WHERE PDM_ID=?1"),
+                                   std::string("INSERT INTO SEARCH_DOCS (TABLE_ROW, PDM_ID, TABLE_NAME, TABLE_DESC, TABLE_MEMO) SELECT "
+                                               "rowid, PDM_ID, TABLE_NAME, TABLE_DESC, TABLE_MEMO FROM TABLE_INFO WHERE "
+                                               "PDM_ID=?1 ORDER BY rowid"),
+                                   documentsOf("SEARCH_TABLES", tableText(), false),
+                                   documentsOf("SEARCH_COLUMNS", columnsText(), false)}) {
+        NativeStatement s(m_db, sql.c_str());
+        if (!s.exec({model}))
+            return fail(s);
+    }
+    return true;
 }
 
 bool SearchIndexWriter::markIndexed(const QString &model)
@@ -169,15 +233,9 @@ Result<void> indexModel(const QSqlDatabase &db, const QString &model)
     Transaction t(db);
     if (!t.isActive())
         return ResultError(t.errorText());
-    const std::string fields = "INSERT INTO SEARCH_FIELDS(rowid, X) SELECT B.rowid, " + fieldsEntry("B")
-        + " FROM TABLE_FIELDS B WHERE B.PDM_ID=?";
-    const std::string tables = "INSERT INTO SEARCH_TABLES(rowid, X) SELECT A.rowid, " + tablesEntry("A")
-        + " FROM TABLE_INFO A WHERE A.PDM_ID=?";
-    for (const std::string &sql : {fields, tables, std::string("INSERT OR IGNORE INTO SEARCH_MODELS (PDM_ID) VALUES (?)")}) {
-        NativeStatement s(db, sql.c_str());
-        if (!s.exec({model}))
-            return ResultError(s.errorText());
-    }
+    SearchIndexWriter index(db);
+    if (!index.addModelRows(model) || !index.markIndexed(model))
+        return ResultError(index.errorText());
     if (!t.commit())
         return ResultError(t.errorText());
     return resultOk();

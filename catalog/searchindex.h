@@ -26,9 +26,9 @@ bool hasSearchIndex(const QSqlDatabase &db);
 // incomplete (some of its objects dropped) is made anew.
 [[nodiscard]] Result<void> createSearchIndex(const QSqlDatabase &db);
 
-// An entry's text, appended to out: three UTF-8 texts (a null view counts as
-// empty) joined by U+0001, ASCII letters lower-cased.
-void appendSearchEntry(std::string &out, QByteArrayView a, QByteArrayView b, QByteArrayView c);
+// Appends the three UTF-8 texts of a row (a null view counts as empty) to a
+// document's text, each after a U+0001 unless the text was empty before.
+void appendSearchTexts(std::string &doc, QByteArrayView a, QByteArrayView b, QByteArrayView c);
 
 // The index side of a write transaction on one model. Without the index in the
 // catalog every call does nothing and succeeds.
@@ -39,22 +39,20 @@ public:
     SearchIndexWriter(const SearchIndexWriter &) = delete;
     SearchIndexWriter &operator=(const SearchIndexWriter &) = delete;
 
-    // Before the model's rows are deleted: takes their entries out (only a
-    // model on the list has entries that match its rows).
+    // Before the model's rows are deleted or written anew: takes its documents
+    // out and the model off the list.
     bool forgetModel(const QString &model);
-    // Entries of rows just written (rowid as the catalog gave it), from the
-    // row's texts as stored, in UTF-8.
-    bool addColumn(qint64 rowid, QByteArrayView name, QByteArrayView desc, QByteArrayView memo);
-    bool addTable(qint64 rowid, QByteArrayView name, QByteArrayView memo, QByteArrayView desc);
-    bool addColumn(qint64 rowid, const QString &name, const QString &desc, const QString &memo)
-    {
-        return addColumn(rowid, QByteArrayView(name.toUtf8()), desc.toUtf8(), memo.toUtf8());
-    }
-    bool addTable(qint64 rowid, const QString &name, const QString &memo, const QString &desc)
-    {
-        return addTable(rowid, QByteArrayView(name.toUtf8()), memo.toUtf8(), desc.toUtf8());
-    }
-    // Puts the model on the list: every row of it has its entry.
+    // A document for a table row just written (rowid as the catalog gave it),
+    // with the row's own texts in UTF-8; its number, or -1 on an error.
+    qint64 addTable(qint64 rowid, const QByteArray &model, QByteArrayView name, QByteArrayView memo, QByteArrayView desc);
+    // The text of the table's column rows for the document numbered doc
+    // (appendSearchTexts of each row's name, description and memo).
+    bool addColumns(qint64 doc, QByteArrayView text);
+    // Takes a document out again, its table row being deleted.
+    bool dropTable(qint64 doc);
+    // Documents for every table row of the model as stored, replacing any it had.
+    bool addModelRows(const QString &model);
+    // Puts the model on the list: every row of it has its document.
     bool markIndexed(const QString &model);
     // Whether the model was on the list when asked.
     bool isIndexed(const QString &model);
@@ -66,11 +64,8 @@ private:
 
     QSqlDatabase m_db;
     bool m_enabled = false;
-    bool add(std::unique_ptr<NativeStatement> &statement, const char *sql, qint64 rowid, QByteArrayView a,
-             QByteArrayView b, QByteArrayView c);
-
-    std::unique_ptr<NativeStatement> m_addColumn, m_addTable;
-    std::string m_entry; // the entry being written
+    std::unique_ptr<NativeStatement> m_addDoc, m_addTable, m_addColumns;
+    std::string m_text; // the document being written
     QString m_error;
 };
 

@@ -2,6 +2,7 @@
 
 #include "catalog/nativestmt.h"
 #include "catalog/searchindex.h"
+#include "catalog/searchtokens.h"
 #include "catalog/transaction.h"
 #include "common/listorder.h"
 
@@ -16,6 +17,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <thread>
 
 namespace {
@@ -40,12 +44,12 @@ const char *const kLike = " like ? ESCAPE '\\'";
 
 namespace {
 
-// ---- the trigram index ---------------------------------------------------------------
+// ---- the index ---------------------------------------------------------------------
 
-// The index answers terms of three characters or more; shorter ones (two
-// Chinese characters are a common term) have no three-character piece to look
-// up and go to the scan, as do terms holding the character that separates an
-// entry's texts.
+// The index answers terms of three characters or more. Shorter ones (two
+// Chinese characters are a common term) would be a prefix of a great many
+// pieces and go to the scan, as do terms holding the character that
+// separates a document's texts or a NUL.
 bool indexServes(const QString &term)
 {
     if (term.contains(QChar(1)) || term.contains(QChar(0)))
@@ -53,75 +57,18 @@ bool indexServes(const QString &term)
     return term.toUcs4().size() >= 3;
 }
 
-// The distinct three-character pieces of the term as the index holds them
-// (ASCII letters lower-cased), each quoted as an FTS5 string.
-QList<QByteArray> termPieces(const QString &term)
+// The index query for a term: the pieces starting with it (the tokenizer
+// keeps its first characters and folds A to Z as it folds the documents).
+QByteArray indexQuery(const QString &term)
 {
-    QList<uint> chars = term.toUcs4();
-    for (uint &c : chars)
-        if (c >= 'A' && c <= 'Z')
-            c += 'a' - 'A';
-    QList<QByteArray> pieces;
-    for (qsizetype i = 0; i + 3 <= chars.size(); ++i) {
-        QByteArray piece = QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData() + i), 3).toUtf8();
-        piece.replace('"', "\"\"");
-        piece = '"' + piece + '"';
-        if (!pieces.contains(piece))
-            pieces << piece;
-    }
-    return pieces;
+    QByteArray quoted = term.toUtf8();
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + "\" *";
 }
 
-// The index query for a term: the rarest two or three of its pieces, all of
-// which a matching row holds. Each piece is looked up for its first few
-// hundred rows: a piece with fewer is counted exactly, a piece with more is
-// judged by how far apart its rows lie (the wider, the rarer). At most a dozen
-// and a half pieces spread over the term are looked up. Empty when some piece
-// is in no entry.
-QByteArray indexQuery(sqlite3 *conn, const char *index, const QString &term)
-{
-    constexpr int kBound = 256, kMaxProbes = 16;
-    QList<QByteArray> pieces = termPieces(term);
-    if (pieces.size() > kMaxProbes) {
-        QList<QByteArray> spread;
-        for (int i = 0; i < kMaxProbes; ++i)
-            spread << pieces.at(i * (pieces.size() - 1) / (kMaxProbes - 1));
-        pieces = spread;
-    }
-    const QByteArray sql = QByteArray("SELECT count(*), min(rowid), max(rowid) FROM (SELECT rowid FROM ") + index + " WHERE "
-        + index + " MATCH ? LIMIT " + QByteArray::number(kBound) + ")";
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(conn, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-        return QByteArray();
-    struct Probe {
-        double rows; // exact below the bound, else the bound over the share of rows holding the piece
-        QByteArray piece;
-    };
-    QList<Probe> probes;
-    bool common = true;
-    for (const QByteArray &p : std::as_const(pieces)) {
-        sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_STATIC);
-        int n = kBound;
-        double spanned = kBound;
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            n = sqlite3_column_int(st, 0);
-            spanned = double(sqlite3_column_int64(st, 2)) - double(sqlite3_column_int64(st, 1)) + 1;
-        }
-        sqlite3_reset(st);
-        if (n == 0) {
-            sqlite3_finalize(st);
-            return QByteArray();
-        }
-        common = common && n >= kBound;
-        probes.append({n < kBound ? double(n) : kBound + 1e12 * kBound / spanned, p});
-    }
-    sqlite3_finalize(st);
-    std::stable_sort(probes.begin(), probes.end(), [](const Probe &a, const Probe &b) { return a.rows < b.rows; });
-    QByteArray query;
-    for (int i = 0; i < probes.size() && i < (common ? 3 : 2); ++i)
-        query += (i ? " AND " : "") + probes.at(i).piece;
-    return query;
-}
+// Whether the index holds the whole term: longer terms find the documents
+// holding their beginning, each then confirmed on its rows.
+bool indexHoldsWhole(const QString &term) { return term.toUcs4().size() <= catalog::kSearchTokenChars; }
 
 // The models off the index's list, as a JSON array for json_each().
 QString jsonList(const QStringList &items)
@@ -276,17 +223,41 @@ QList<SearchRow> readRows(QSqlQuery &q)
     return rows;
 }
 
+// Where a text of found tables lies in their block of bytes; NULL has no place.
+struct FoundText {
+    qint32 at = -1, size = 0;
+    bool isNull() const { return at < 0; }
+};
+
 // A table found by a search, as the catalog holds it.
 struct FoundTable {
     qint64 rowid;
-    QByteArray name, desc, model, memo; // null: NULL in the catalog
-    QByteArray key;                     // the name's sort key
+    FoundText name, desc, model, memo;
+    FoundText key; // the name's sort key
+};
+
+// The tables found, their texts in one block of bytes: a large result costs
+// no allocation per table.
+struct FoundTables {
+    std::string bytes;
+    std::vector<FoundTable> tables;
+
+    FoundText add(const char *text, int size)
+    {
+        if (!text)
+            return {};
+        const FoundText t{qint32(bytes.size()), qint32(size)};
+        bytes.append(text, size_t(size));
+        return t;
+    }
+    QByteArrayView view(FoundText t) const { return t.isNull() ? QByteArrayView() : QByteArrayView(bytes.data() + t.at, t.size); }
+    QString text(FoundText t) const { return t.isNull() ? QString() : QString::fromUtf8(bytes.data() + t.at, t.size); }
+    bool same(FoundText a, FoundText b) const { return a.isNull() == b.isNull() && view(a) == view(b); }
 };
 
 // Runs a statement giving found tables (rowid, name, description, model, memo)
 // and adds its rows to *out; false with the reason on an error.
-bool readTables(sqlite3 *conn, const QByteArray &sql, const QList<QByteArray> &binds, std::vector<FoundTable> *out,
-                QString *error)
+bool readTables(sqlite3 *conn, const QByteArray &sql, const QList<QByteArray> &binds, FoundTables *out, QString *error)
 {
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(conn, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
@@ -295,110 +266,146 @@ bool readTables(sqlite3 *conn, const QByteArray &sql, const QList<QByteArray> &b
     }
     for (int i = 0; i < binds.size(); ++i)
         sqlite3_bind_text(st, i + 1, binds.at(i).constData(), int(binds.at(i).size()), SQLITE_STATIC);
-    const auto bytes = [st](int i) {
+    const auto text = [st, out](int i) {
         const char *v = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-        return v ? QByteArray(v, sqlite3_column_bytes(st, i)) : QByteArray();
+        return out->add(v, v ? sqlite3_column_bytes(st, i) : 0);
     };
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        out->push_back({sqlite3_column_int64(st, 0), bytes(1), bytes(2), bytes(3), bytes(4)});
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        FoundTable f{sqlite3_column_int64(st, 0), {}, {}, {}, {}, {}};
+        f.name = text(1);
+        f.desc = text(2);
+        f.model = text(3);
+        f.memo = text(4);
+        out->tables.push_back(f);
+    }
     if (rc != SQLITE_DONE)
         *error = QString::fromUtf8(sqlite3_errmsg(conn));
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
 }
 
-bool sameField(const QByteArray &a, const QByteArray &b) { return a.isNull() == b.isNull() && a == b; }
-
 // Whether an earlier table among those of the same name (sorted next to each
 // other) is alike in every field: a column search gives such rows once, as
 // its DISTINCT does on the scan.
-bool isTwin(const std::vector<FoundTable> &tables, size_t i)
+bool isTwin(const FoundTables &found, size_t i)
 {
+    const std::vector<FoundTable> &tables = found.tables;
     const FoundTable &f = tables[i];
-    for (size_t j = i; j-- > 0 && sameField(tables[j].name, f.name);) {
+    for (size_t j = i; j-- > 0 && found.same(tables[j].name, f.name);) {
         const FoundTable &g = tables[j];
-        if (sameField(g.model, f.model) && sameField(g.desc, f.desc) && sameField(g.memo, f.memo) && g.rowid != f.rowid)
+        if (found.same(g.model, f.model) && found.same(g.desc, f.desc) && found.same(g.memo, f.memo) && g.rowid != f.rowid)
             return true;
     }
     return false;
 }
 
-// A search through the trigram index: the rows of indexed models whose entries
-// hold the term's rarest pieces, confirmed by the same LIKE as the scan, and
-// the rows of models not indexed yet, scanned model by model through the key
-// index. Both are read in one transaction, so the list of indexed models and
-// the rows agree. The found tables are read on the native handle and put in
-// order here, and each model's file and project are looked up once: a large
-// result costs little more than its text.
+// Names of a model for the found tables, looked up by the model's id as stored.
+struct ModelNames {
+    QString id, file, project;
+};
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// A search through the index: the table rows whose documents hold the term
+// (documents of models on the index's list only), and the rows of models not
+// indexed yet, scanned model by model through the key index with the same
+// LIKE as the plain search. Both are read in one transaction, so the list of
+// indexed models and the rows agree. The found tables are read on the native
+// handle and put in order here, and each model's file and project are looked
+// up once: a large result costs little more than its text.
 Result<QList<SearchRow>> indexedSearch(const QSqlDatabase &db, sqlite3 *conn, const QString &term, bool columns,
                                        const SearchScope &scope)
 {
     catalog::Transaction read(db, catalog::Transaction::LocalOnly);
     if (!read.isActive())
         return ResultError(read.errorText());
-    const char *index = columns ? "SEARCH_FIELDS" : "SEARCH_TABLES";
-    const QByteArray match = indexQuery(conn, index, term);
     const QStringList unindexed = catalog::unindexedModels(db);
-    const QByteArray like = kLike;
-    // R: the rows searched; T: their tables.
-    const QByteArray texts = columns ? "(R.FIELD_NAME" + like + " OR R.FILED_DESC" + like + " OR R.FILED_MEMO" + like + ")"
-                                     : "(R.TABLE_NAME" + like + " OR R.TABLE_MEMO" + like + " OR R.TABLE_DESC" + like + ")";
-    const QByteArray rowTable = columns ? "TABLE_FIELDS R" : "TABLE_INFO R";
-    const QByteArray tableJoin = columns ? " JOIN TABLE_INFO T ON T.PDM_ID=R.PDM_ID AND T.TABLE_NAME=R.TABLE_NAME" : "";
-    const QByteArray t = columns ? "T." : "R.";
+    // Parameters: ?1 what the rows are chosen by, ?2 the LIKE pattern, ?3 the scope's id.
+    const QByteArray like = " like ?2 ESCAPE '\\'";
+    const QByteArray fieldsLike = "(R.FIELD_NAME" + like + " OR R.FILED_DESC" + like + " OR R.FILED_MEMO" + like + ")";
+    const QByteArray tableLike = "(T.TABLE_NAME" + like + " OR T.TABLE_MEMO" + like + " OR T.TABLE_DESC" + like + ")";
     QByteArray scopeClause;
     if (scope.kind == SearchScope::Model)
-        scopeClause = " AND R.PDM_ID=?";
+        scopeClause = " AND T.PDM_ID=?3";
     else if (scope.kind == SearchScope::Project)
-        scopeClause = " AND R.PDM_ID IN (SELECT PDM_ID FROM PDM_INFO WHERE PROJECT_ID=?)";
-    const QByteArray pattern = containsPattern(term).toUtf8(), scopeId = scope.id.toUtf8(),
-                     unindexedList = jsonList(unindexed).toUtf8();
-    // One statement per source of rows: the tables (rowid and fields) of the rows that match.
-    auto part = [&](const QByteArray &from, const QByteArray &which) {
-        return "SELECT " + t + "rowid, " + t + "TABLE_NAME, " + t + "TABLE_DESC, " + t + "PDM_ID, " + t + "TABLE_MEMO FROM " + from
-            + tableJoin + " WHERE " + which + " AND " + texts + scopeClause;
-    };
-    auto partBinds = [&](const QByteArray &value) { // value: the bound value of `which`, if it has one
-        QList<QByteArray> binds;
-        if (!value.isNull())
-            binds << value;
-        binds << pattern << pattern << pattern;
-        if (scope.kind != SearchScope::All)
-            binds << scopeId;
-        return binds;
-    };
-    std::vector<FoundTable> tables;
+        scopeClause = " AND T.PDM_ID IN (SELECT PDM_ID FROM PDM_INFO WHERE PROJECT_ID=?3)";
+    const QByteArray select = "SELECT T.rowid, T.TABLE_NAME, T.TABLE_DESC, T.PDM_ID, T.TABLE_MEMO FROM ";
+    // The table rows whose column rows (R) match, or which match themselves.
+    const QByteArray matching = columns ? "EXISTS (SELECT 1 FROM TABLE_FIELDS R WHERE R.PDM_ID=T.PDM_ID AND "
+                                          "R.TABLE_NAME=T.TABLE_NAME AND " + fieldsLike + ")"
+                                        : tableLike;
+    const QList<QByteArray> binds{indexQuery(term), containsPattern(term).toUtf8(), scope.id.toUtf8()};
+    const char *index = columns ? "SEARCH_COLUMNS" : "SEARCH_TABLES";
+    FoundTables found;
+    found.tables.reserve(1024);
     QString failure;
-    if (!match.isEmpty())
-        readTables(conn, part(QByteArray(index) + " F JOIN " + rowTable + " ON R.rowid=F.rowid",
-                              "F." + QByteArray(index) + " MATCH ? AND R.PDM_ID IN (SELECT PDM_ID FROM SEARCH_MODELS)"),
-                   partBinds(match), &tables, &failure);
-    if (!unindexed.isEmpty() && failure.isEmpty())
-        readTables(conn, part(rowTable, "R.PDM_ID IN (SELECT value FROM json_each(?))"), partBinds(unindexedList), &tables,
-                   &failure);
-    // Table rows without a model are in no model's entries; a table search
+    // The documents (T) hold their table rows' texts: a model on the list has
+    // its rows as they were copied.
+    readTables(conn,
+               "SELECT T.TABLE_ROW, T.TABLE_NAME, T.TABLE_DESC, T.PDM_ID, T.TABLE_MEMO FROM " + QByteArray(index)
+                   + " F JOIN SEARCH_DOCS T ON T.DOC_ID=F.rowid WHERE F." + index
+                   + " MATCH ?1 AND T.PDM_ID IN (SELECT PDM_ID FROM SEARCH_MODELS)"
+                   + (indexHoldsWhole(term) ? QByteArray() : " AND " + matching) + scopeClause,
+               binds, &found, &failure);
+    if (!unindexed.isEmpty() && failure.isEmpty()) {
+        // Column search: the matching column rows of those models, then their tables.
+        const QByteArray sql = columns
+            ? select + "(SELECT DISTINCT R.PDM_ID, R.TABLE_NAME FROM TABLE_FIELDS R WHERE R.PDM_ID IN (SELECT value FROM json_each(?1)) AND "
+                + fieldsLike + ") H JOIN TABLE_INFO T ON T.PDM_ID=H.PDM_ID AND T.TABLE_NAME=H.TABLE_NAME WHERE 1" + scopeClause
+            : select + "TABLE_INFO T WHERE T.PDM_ID IN (SELECT value FROM json_each(?1)) AND " + tableLike + scopeClause;
+        readTables(conn, sql, {jsonList(unindexed).toUtf8(), binds[1], binds[2]}, &found, &failure);
+    }
+    // Table rows without a model are in no model's documents; a table search
     // finds them by a scan through the key index, as the plain search does.
     if (!columns && scope.kind == SearchScope::All && failure.isEmpty())
-        readTables(conn, part(rowTable, "R.PDM_ID IS NULL"), partBinds(QByteArray()), &tables, &failure);
+        readTables(conn, select + "TABLE_INFO T WHERE T.PDM_ID IS NULL AND " + tableLike, {QByteArray(), binds[1]}, &found,
+                   &failure);
     if (!failure.isEmpty())
         return ResultError(failure);
     // By table name in list order (an empty name last), a table without a
     // name first (as ORDER BY puts NULL), tables of the same name in the order
     // they were stored. Each name is turned into its sort key once.
-    for (FoundTable &f : tables)
-        f.key = listSortKeyUtf8(f.name);
-    std::sort(tables.begin(), tables.end(), [](const FoundTable &a, const FoundTable &b) {
-        if (a.name.isNull() != b.name.isNull())
-            return a.name.isNull();
-        if (a.name.isEmpty() != b.name.isEmpty())
-            return b.name.isEmpty();
-        const int c = QByteArrayView(a.key).compare(QByteArrayView(b.key));
+    // The order: by table name in list order (an empty name last), a table
+    // without a name first (as ORDER BY puts NULL), tables of the same name in
+    // the order they were stored. Each name is turned into its sort key once,
+    // and the first eight bytes of the key settle most comparisons.
+    struct Place {
+        int kind; // 0 no name, 1 a name, 2 an empty name
+        quint64 head;
+        qint64 rowid;
+        quint32 index;
+    };
+    std::vector<Place> order;
+    order.reserve(found.tables.size());
+    for (size_t i = 0; i < found.tables.size(); ++i) {
+        FoundTable &f = found.tables[i];
+        const QByteArray key = listSortKeyUtf8(found.view(f.name));
+        f.key = found.add(key.constData(), int(key.size()));
+        quint64 head = 0;
+        for (int b = 0; b < 8; ++b)
+            head = (head << 8) | (b < key.size() ? quint8(key[b]) : 0);
+        order.push_back({f.name.isNull() ? 0 : f.name.size == 0 ? 2 : 1, head, f.rowid, quint32(i)});
+    }
+    std::sort(order.begin(), order.end(), [&found](const Place &a, const Place &b) {
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int c = found.view(found.tables[a.index].key).compare(found.view(found.tables[b.index].key));
         return c != 0 ? c < 0 : a.rowid < b.rowid;
     });
+    std::vector<FoundTable> tables;
+    tables.reserve(order.size());
+    for (const Place &p : order)
+        tables.push_back(found.tables[p.index]);
+    found.tables.swap(tables);
+    const std::vector<FoundTable> &sorted = found.tables;
 
-    // Each model's file and project name, read once.
-    QHash<QByteArray, QPair<QString, QString>> models;
+    // Each model's id, file and project name, read once.
+    std::unordered_map<std::string, ModelNames, TextHash, std::equal_to<>> models;
     {
         sqlite3_stmt *st = nullptr;
         const char *sql = "SELECT M.PDM_ID, M.PDM_FILE, P.PROJECT_NAME FROM PDM_INFO M LEFT JOIN PROJECT_INFO P ON P.PROJECT_ID=M.PROJECT_ID";
@@ -408,25 +415,31 @@ Result<QList<SearchRow>> indexedSearch(const QSqlDatabase &db, sqlite3 *conn, co
             const char *v = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
             return v ? QString::fromUtf8(v, sqlite3_column_bytes(st, i)) : QString();
         };
-        while (sqlite3_step(st) == SQLITE_ROW)
-            models.insert(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0)),
-                          {text(1), text(2)});
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char *id = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            if (id)
+                models.try_emplace(std::string(id, size_t(sqlite3_column_bytes(st, 0))), ModelNames{text(0), text(1), text(2)});
+        }
         sqlite3_finalize(st);
     }
 
-    QList<SearchRow> found;
-    found.reserve(qsizetype(tables.size()));
-    for (size_t i = 0; i < tables.size(); ++i) {
-        const FoundTable &f = tables[i];
-        if (i > 0 && tables[i - 1].rowid == f.rowid)
+    QList<SearchRow> rows;
+    rows.reserve(qsizetype(sorted.size()));
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const FoundTable &f = sorted[i];
+        if (i > 0 && sorted[i - 1].rowid == f.rowid)
             continue; // a table with several matching columns comes once
-        if (columns && isTwin(tables, i))
+        if (columns && isTwin(found, i))
             continue;
-        const QPair<QString, QString> names = models.value(f.model);
-        found.append({QString::fromUtf8(f.name), QString::fromUtf8(f.desc), names.second, names.first, QString::fromUtf8(f.model)});
+        const QByteArrayView model = found.view(f.model);
+        const auto names = f.model.isNull() ? models.end() : models.find(std::string_view(model.data(), size_t(model.size())));
+        if (names != models.end())
+            rows.append({found.text(f.name), found.text(f.desc), names->second.project, names->second.file, names->second.id});
+        else
+            rows.append({found.text(f.name), found.text(f.desc), QString(), QString(), found.text(f.model)});
     }
     read.commit();
-    return found;
+    return rows;
 }
 
 } // namespace

@@ -21,6 +21,7 @@ set(CORE_SOURCES
   common/xdgapps.cpp
   catalog/catalogstore.cpp
   catalog/searchindex.cpp
+  catalog/searchtokens.cpp
   catalog/searchstore.cpp
   catalog/modelsession.cpp
   app/config.cpp

@@ -140,8 +140,6 @@ Result<DbImportResult> importFromDatabase(const QSqlDatabase &catalogDb, LiveSes
         const QVariant tableDesc = stored(cut(table.description, kMaxText));
         if (!insTable.exec({modelId, storedCode, tableDesc}))
             return failed(insTable.errorText());
-        if (!searchIndex.addTable(insTable.lastInsertRowId(), storedCode.toString(), QString(), tableDesc.toString()))
-            return failed(searchIndex.errorText());
         ++result.tables;
         for (const DBFieldInfo &c : columns.value(table.name)) {
             const QVariant field = stored(cut(c.name.toUpper(), kMaxText));
@@ -168,14 +166,11 @@ Result<DbImportResult> importFromDatabase(const QSqlDatabase &catalogDb, LiveSes
             insColumn.bindInt(12, c.scale);
             if (!insColumn.step())
                 return failed(insColumn.errorText());
-            if (!searchIndex.addColumn(insColumn.lastInsertRowId(), texts[2], texts[3], QString()))
-                return failed(searchIndex.errorText());
             ++result.columns;
         }
     }
-    // A row replaced above left an entry that no longer matches it; that only
-    // costs a search time, never a result.
-    if (!searchIndex.markIndexed(modelId))
+    // The search documents, from the rows as stored.
+    if (!searchIndex.addModelRows(modelId) || !searchIndex.markIndexed(modelId))
         return failed(searchIndex.errorText());
     if (!transaction.commit())
         return failed(transaction.errorText());

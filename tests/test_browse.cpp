@@ -304,7 +304,9 @@ private slots:
         QTest::addColumn<QString>("damage");
         QTest::newRow("table search, a searched column gone")
             << false << "ALTER TABLE TABLE_INFO RENAME COLUMN TABLE_DESC TO GONE";
-        QTest::newRow("column search, a searched column gone")
+        QTest::newRow("column search, a column of the models gone")
+            << true << "ALTER TABLE PDM_INFO RENAME COLUMN PDM_FILE TO GONE";
+        QTest::newRow("column search of two characters, a searched column gone")
             << true << "ALTER TABLE TABLE_FIELDS RENAME COLUMN FILED_MEMO TO GONE";
         QTest::newRow("the job cannot open the catalog") << false << "DROP TABLE TABLE_INFO";
     }
@@ -319,7 +321,8 @@ private slots:
         reloadProjectTree(w.get());
         setChecked(ui.CheckBoxAll, true);
         setChecked(columns ? ui.CheckBoxFieldName : ui.CheckBoxTableName, true);
-        typeText(ui.searchKey, columns ? "ORDER_NO" : "CUST");
+        // Two characters go to the plain scan, more through the index.
+        typeText(ui.searchKey, columns ? (QString(QTest::currentDataTag()).contains("two") ? "NO" : "ORDER_NO") : "CUST");
         QTest::mouseClick(ui.btnSearch, Qt::LeftButton);
         QCOMPARE(ui.StatusPanel0->text(), QStringLiteral("总计查询到1个结果!"));
 

@@ -897,14 +897,22 @@ private slots:
         const ImportResult r = import(modelFile("wide.pdm", wideModel(columns)));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.columns, 41);
-        const auto fields = indexContent("SEARCH_FIELDS");
+        const auto fields = indexContent("SEARCH_COLUMNS");
         const auto tables = indexContent("SEARCH_TABLES");
-        QVERIFY(fields.contains(QStringLiteral("_40")) && tables.contains(QStringLiteral("mem")));
+        QVERIFY(fields.contains(QStringLiteral("_40")) && fields.contains(QStringLiteral("ÄÖ 1 备注"))
+                && tables.contains(QStringLiteral("memo 备注")));
 
         QVERIFY(catalog::createSearchIndex(catalog::db()));
         QVERIFY(catalog::indexModel(catalog::db(), r.modelId));
-        QCOMPARE(fields, indexContent("SEARCH_FIELDS"));
+        QCOMPARE(fields, indexContent("SEARCH_COLUMNS"));
         QCOMPARE(tables, indexContent("SEARCH_TABLES"));
+
+        // Read again and deleted, the model takes every entry with it: the
+        // entries made again from the stored rows are those written.
+        QVERIFY(import(modelFile("wide.pdm", wideModel(columns)), "1", r.modelId).ok);
+        QVERIFY(catalog::ModelRepository(catalog::db()).remove(r.modelId));
+        QCOMPARE(indexContent("SEARCH_COLUMNS"), (QMap<QString, QList<qint64>>()));
+        QCOMPARE(indexContent("SEARCH_TABLES"), (QMap<QString, QList<qint64>>()));
     }
 
     // The 40 columns of one table go in several at a time: each keeps its own
@@ -939,14 +947,22 @@ private slots:
         QCOMPARE(rows("SELECT FIELD_NAME, IS_PKEY, FIELD_ORDER FROM TABLE_FIELDS WHERE PDM_ID='" + r.modelId
                       + "' ORDER BY FIELD_ORDER"),
                  expected);
-        // Each row is found through the index by its code.
+        // Each row kept is found through the index by its code, and the replaced one is not.
         QSqlQuery stored(catalog::db());
-        QVERIFY(stored.exec("SELECT rowid, FIELD_NAME FROM TABLE_FIELDS WHERE PDM_ID='" + r.modelId + "'"));
+        QVERIFY(stored.exec("SELECT T.rowid, F.FIELD_NAME FROM TABLE_FIELDS F JOIN TABLE_INFO T ON T.PDM_ID=F.PDM_ID AND "
+                            "T.TABLE_NAME=F.TABLE_NAME WHERE F.PDM_ID='" + r.modelId + "'"));
+        const auto tableOf = [&](const QString &term) {
+            return rows("SELECT D.TABLE_ROW FROM SEARCH_COLUMNS F JOIN SEARCH_DOCS D ON D.DOC_ID=F.rowid WHERE D.PDM_ID='"
+                        + r.modelId + "' AND F.SEARCH_COLUMNS MATCH '\"" + term + "\"'");
+        };
+        int kept = 0;
         while (stored.next()) {
             const QString term = stored.value(1).toString().toLower();
-            const QStringList found = rows("SELECT rowid FROM SEARCH_FIELDS WHERE SEARCH_FIELDS MATCH '\"" + term + "\"'");
-            QVERIFY2(found.contains(stored.value(0).toString()), qPrintable(term));
+            QVERIFY2(tableOf(term) == QStringList{stored.value(0).toString()}, qPrintable(term));
+            ++kept;
         }
+        QCOMPARE(kept, 39);
+        QCOMPARE(tableOf("o103"), QStringList());
     }
 
     // Data types are stored upper-cased (letters a to z) and trimmed; only a

@@ -180,7 +180,7 @@ private slots:
         QVERIFY(catalog::hasSearchIndex(catalog::db()));
         QCOMPARE(catalog::unindexedModels(catalog::db()), QStringList());
         QSqlQuery q(catalog::db());
-        QVERIFY(q.exec("SELECT count(*) FROM SEARCH_FIELDS WHERE SEARCH_FIELDS MATCH '\"use\"'") && q.next());
+        QVERIFY(q.exec("SELECT count(*) FROM SEARCH_COLUMNS WHERE SEARCH_COLUMNS MATCH '\"use\" *'") && q.next());
         QVERIFY(q.value(0).toInt() > 0);
     }
 
@@ -284,14 +284,14 @@ private slots:
         QSqlDatabase db = catalog::db();
         QVERIFY(catalog::ProjectRepository(db).remove("1"));
         QSqlQuery q(db);
-        // Entries of rows that are gone may stay only as long as they were
-        // never known to match: after deleting a whole indexed project none are left.
-        QVERIFY(q.exec("SELECT count(*) FROM SEARCH_FIELDS WHERE SEARCH_FIELDS MATCH '\"use\"'") && q.next());
-        const int left = q.value(0).toInt();
+        // No document of the deleted models is left, and none of them is on the
+        // list (the table written with an empty model id above stays).
+        QVERIFY(q.exec("SELECT (SELECT count(*) FROM SEARCH_DOCS WHERE PDM_ID<>'') + (SELECT count(*) FROM SEARCH_MODELS "
+                       "WHERE PDM_ID<>'')") && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
         QVERIFY(q.exec("SELECT count(*) FROM TABLE_FIELDS WHERE FIELD_NAME LIKE '%use%' OR FILED_DESC LIKE '%use%' OR FILED_MEMO LIKE '%use%'"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 0);
-        QCOMPARE(left, 0);
         m_models.clear();
         QVERIFY(runSearch(db, "user", true, {}).value_or({}).isEmpty());
     }
