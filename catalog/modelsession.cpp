@@ -159,7 +159,7 @@ bool ModelWriteSession::addRows(const PreparedRows &rows)
             return false;
         i = end;
     }
-    return true;
+    return addColumnDocuments();
 }
 
 void ModelWriteSession::bindColumn(NativeStatement &s, int first, const PreparedRows &rows, const PreparedColumn &c)
@@ -211,7 +211,7 @@ bool ModelWriteSession::addTable(const PreparedRows &rows, const PreparedTable &
     if (t.replaces >= 0) {
         if (!deleteRow(*m_delTable, m_tableRows[t.replaces]))
             return false;
-        if (!m_index->dropTable(m_tableDocs[t.replaces].doc)) {
+        if (!m_index->dropTable(m_tableDocs[t.replaces])) {
             m_error = m_index->errorText();
             return false;
         }
@@ -237,12 +237,12 @@ bool ModelWriteSession::addTable(const PreparedRows &rows, const PreparedTable &
         return false;
     }
     const QByteArrayView code = rows.text(t.code);
-    TextSlice name;
     if (!code.isNull()) {
-        name = {qint32(m_docTexts.size()), qint32(code.size())};
-        m_docTexts.append(code.data(), size_t(code.size()));
+        NameDocs &n = m_names[std::string(code.data(), size_t(code.size()))];
+        n.tables.append(m_tableDocs.size());
+        n.remake = n.remake || n.columnsWritten;
     }
-    m_tableDocs.append({doc, name});
+    m_tableDocs.append(doc);
     return true;
 }
 
@@ -267,11 +267,12 @@ void ModelWriteSession::noteColumnTexts(const PreparedRows &rows, const Prepared
 {
     // TABLE_NAME, then FIELD_NAME, FILED_DESC, FILED_MEMO
     const QByteArrayView table = rows.text(c.texts[0]);
-    ColumnDoc d;
-    if (!table.isNull()) {
-        d.table = {qint32(m_docTexts.size()), qint32(table.size())};
-        m_docTexts.append(table.data(), size_t(table.size()));
-    }
+    if (table.isNull())
+        return; // joined to no table
+    if (c.replaces >= 0)
+        m_names[std::string(table.data(), size_t(table.size()))].remake = true;
+    ColumnDoc d{m_columnRows.size() - 1, {qint32(m_docTexts.size()), qint32(table.size())}, {}};
+    m_docTexts.append(table.data(), size_t(table.size()));
     const size_t start = m_docTexts.size();
     appendSearchTexts(m_docTexts, rows.text(c.texts[1]), rows.text(c.texts[2]), rows.text(c.texts[7]));
     d.texts = {qint32(start), qint32(m_docTexts.size() - start)};
@@ -281,26 +282,49 @@ void ModelWriteSession::noteColumnTexts(const PreparedRows &rows, const Prepared
 bool ModelWriteSession::addColumnDocuments()
 {
     const auto view = [this](TextSlice s) { return std::string_view(m_docTexts.data() + s.offset, size_t(s.size)); };
-    // Each table name's text: the texts of the column rows kept, in their order.
+    // Each table name's text from these rows: the texts of the column rows
+    // kept, in their order.
     std::unordered_map<std::string_view, std::string> texts;
-    for (qsizetype i = 0; i < m_columnDocs.size(); ++i) {
-        const ColumnDoc &c = m_columnDocs[i];
-        if (m_columnRows[i] < 0 || c.table.isNull())
-            continue; // replaced, or joined to no table
+    for (const ColumnDoc &c : std::as_const(m_columnDocs)) {
+        if (m_columnRows[c.column] < 0)
+            continue; // replaced
         std::string &text = texts[view(c.table)];
         if (!text.empty())
             text += '\x01';
         text += view(c.texts);
     }
-    for (qsizetype i = 0; i < m_tableDocs.size(); ++i) {
-        const TableDoc &t = m_tableDocs[i];
-        if (m_tableRows[i] < 0 || t.name.isNull())
+    bool ok = true;
+    for (const auto &[name, text] : texts) {
+        NameDocs &n = m_names[std::string(name)];
+        n.remake = n.remake || n.columnsWritten;
+        n.columnsWritten = true;
+        if (n.remake)
             continue;
-        const auto found = texts.find(view(t.name));
-        if (found != texts.end()
-            && !m_index->addColumns(t.doc, QByteArrayView(found->second.data(), qsizetype(found->second.size())))) {
-            m_error = m_index->errorText();
-            return false;
+        for (const qsizetype t : std::as_const(n.tables))
+            if (ok && m_tableRows[t] >= 0)
+                ok = m_index->addColumns(m_tableDocs[t], QByteArrayView(text.data(), qsizetype(text.size())));
+    }
+    m_columnDocs.clear();
+    m_docTexts.clear();
+    if (!ok)
+        m_error = m_index->errorText();
+    return ok;
+}
+
+bool ModelWriteSession::remakeDocuments()
+{
+    for (const auto &[name, n] : m_names) {
+        if (!n.remake)
+            continue;
+        for (const qsizetype t : n.tables) {
+            if (m_tableRows[t] < 0)
+                continue;
+            const qint64 doc = m_index->remakeTable(m_tableDocs[t], m_tableRows[t]);
+            if (doc < 0) {
+                m_error = m_index->errorText();
+                return false;
+            }
+            m_tableDocs[t] = doc;
         }
     }
     return true;
@@ -398,7 +422,7 @@ bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QSt
         return false;
     }
     // Every row of the model now has its search document.
-    if (!addColumnDocuments() || !m_index->markIndexed(m_model)) {
+    if (!remakeDocuments() || !m_index->markIndexed(m_model)) {
         m_error = m_index->errorText();
         return false;
     }

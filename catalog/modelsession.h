@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 // Where a text of prepared rows lies in their bytes; a text stored as NULL has
 // no place (offset -1).
@@ -114,8 +115,12 @@ private:
     void bindColumn(NativeStatement &s, int first, const PreparedRows &rows, const PreparedColumn &c);
     // Keeps what a column adds to its table's search document.
     void noteColumnTexts(const PreparedRows &rows, const PreparedColumn &c);
-    // The search documents of the column rows, one per table row, once all are written.
+    // Writes the column texts of the rows just added into the search documents
+    // of their tables (see m_names).
     bool addColumnDocuments();
+    // Makes the documents of the tables whose columns came in pieces again,
+    // from their rows as stored.
+    bool remakeDocuments();
     // Ends the session on a column row the catalog refused; false.
     bool refuseColumn(const QString &why, const PreparedRows &rows, const PreparedColumn &c);
     bool deleteRow(NativeStatement &del, qint64 row);
@@ -134,17 +139,25 @@ private:
     QByteArray m_modelUtf8;
     bool m_triggersOff = false; // switched off by this session, to be switched on again
     QList<qint64> m_tableRows, m_columnRows; // by number; -1 once replaced
-    // Per table: its search document's number and where its name lies in
-    // m_docTexts (offset -1 for NULL); per column: where its table's name and
-    // its own texts lie there.
-    struct TableDoc {
-        qint64 doc;
-        TextSlice name;
+    // The search documents. Per table (by number): its document's number.
+    // Per table name: the tables of that name and whether column texts of
+    // the name went into their documents. The column texts of each addRows()
+    // go in together at its end; a name whose columns or tables come in more
+    // than one addRows(), or whose column row was replaced, has its documents
+    // made again from the stored rows when the session finishes.
+    QList<qint64> m_tableDocs;
+    struct NameDocs {
+        QList<qsizetype> tables;
+        bool columnsWritten = false;
+        bool remake = false;
     };
+    std::unordered_map<std::string, NameDocs> m_names;
+    // The column texts of the current addRows(): each column's number, its
+    // table's name and its texts, in m_docTexts.
     struct ColumnDoc {
+        qsizetype column;
         TextSlice table, texts;
     };
-    QList<TableDoc> m_tableDocs;
     QList<ColumnDoc> m_columnDocs;
     std::string m_docTexts;
     int m_tableCount = 0;

@@ -35,13 +35,13 @@ std::string columnsText()
         + ", char(1)) FROM TABLE_FIELDS R WHERE R.PDM_ID=D.PDM_ID AND R.TABLE_NAME=D.TABLE_NAME)";
 }
 
-// Statements writing (or, with "delete", taking out) the model's documents in
-// one index: the documents of the model's SEARCH_DOCS rows, only those with a text.
-std::string documentsOf(const char *index, const std::string &text, bool remove)
+// Statements writing (or, with "delete", taking out) documents in one index:
+// those of the SEARCH_DOCS rows of a model (or of one number), only those with a text.
+std::string documentsOf(const char *index, const std::string &text, bool remove, const char *which = "D.PDM_ID")
 {
     return std::string("INSERT INTO ") + index + "(" + (remove ? std::string(index) + ", " : std::string()) + "rowid, X) SELECT "
         + (remove ? "'delete', " : "") + "id, x FROM (SELECT D.DOC_ID AS id, " + text
-        + " AS x FROM SEARCH_DOCS D WHERE D.PDM_ID=?1) WHERE length(x) > 0";
+        + " AS x FROM SEARCH_DOCS D WHERE " + which + "=?1) WHERE length(x) > 0";
 }
 
 } // namespace
@@ -179,6 +179,30 @@ bool SearchIndexWriter::dropTable(qint64 doc)
         return true;
     NativeStatement s(m_db, "DELETE FROM SEARCH_DOCS WHERE DOC_ID=?");
     return s.exec({doc}) || fail(s);
+}
+
+qint64 SearchIndexWriter::remakeTable(qint64 doc, qint64 rowid)
+{
+    if (!m_enabled)
+        return 0;
+    if (!dropTable(doc))
+        return -1;
+    NativeStatement add(m_db, "INSERT INTO SEARCH_DOCS (TABLE_ROW, PDM_ID, TABLE_NAME, TABLE_DESC, TABLE_MEMO) SELECT "
+                              "rowid, PDM_ID, TABLE_NAME, TABLE_DESC, TABLE_MEMO FROM TABLE_INFO WHERE rowid=?");
+    if (!add.exec({rowid})) {
+        fail(add);
+        return -1;
+    }
+    const qint64 remade = add.lastInsertRowId();
+    for (const std::string &sql : {documentsOf("SEARCH_TABLES", tableText(), false, "D.DOC_ID"),
+                                   documentsOf("SEARCH_COLUMNS", columnsText(), false, "D.DOC_ID")}) {
+        NativeStatement s(m_db, sql.c_str());
+        if (!s.exec({remade})) {
+            fail(s);
+            return -1;
+        }
+    }
+    return remade;
 }
 
 bool SearchIndexWriter::addModelRows(const QString &model)

@@ -50,6 +50,9 @@ public:
     bool addColumns(qint64 doc, QByteArrayView text);
     // Takes a document out again, its table row being deleted.
     bool dropTable(qint64 doc);
+    // Replaces a document by a new one made from the table row (by rowid) and
+    // its column rows as stored; the new document's number, or -1 on an error.
+    qint64 remakeTable(qint64 doc, qint64 rowid);
     // Documents for every table row of the model as stored, replacing any it had.
     bool addModelRows(const QString &model);
     // Puts the model on the list: every row of it has its document.

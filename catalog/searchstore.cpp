@@ -54,7 +54,7 @@ bool indexServes(const QString &term)
 {
     if (term.contains(QChar(1)) || term.contains(QChar(0)))
         return false;
-    return term.toUcs4().size() >= 3;
+    return term.toUcs4().size() >= catalog::kSearchTokenMinChars;
 }
 
 // The index query for a term: the pieces starting with it (the tokenizer

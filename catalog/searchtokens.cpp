@@ -12,12 +12,15 @@ namespace {
 // start one counts as a character of its own.
 inline int charBytes(unsigned char c) { return c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; }
 
-// Where the text from..end ends after at most kSearchTokenChars characters.
-inline int pieceEnd(const char *text, int from, int end)
+// Where the text from..end ends after at most kSearchTokenChars characters;
+// *count (when given) tells how many it has.
+inline int pieceEnd(const char *text, int from, int end, int *count = nullptr)
 {
-    int i = from;
-    for (int chars = 0; i < end && chars < kSearchTokenChars; ++chars)
+    int i = from, chars = 0;
+    for (; i < end && chars < kSearchTokenChars; ++chars)
         i += charBytes(static_cast<unsigned char>(text[i]));
+    if (count)
+        *count = chars;
     return i < end ? i : end;
 }
 
@@ -56,7 +59,10 @@ int tokenize(Fts5Tokenizer *self, void *ctx, int flags, const char *text, int si
         while (seen < end && t[seen] != '\0')
             ++seen;
         for (int s = start; s < seen; s += charBytes(static_cast<unsigned char>(t[s]))) {
-            const int e = pieceEnd(t, s, seen);
+            int chars = 0;
+            const int e = pieceEnd(t, s, seen, &chars);
+            if (chars < kSearchTokenMinChars)
+                break; // the text's last pieces are shorter still
             if (const int rc = token(ctx, 0, t + s, e - s, s, e); rc != SQLITE_OK)
                 return rc;
         }

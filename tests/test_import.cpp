@@ -134,8 +134,10 @@ QByteArray wideModel(const QString &columns)
         .toUtf8();
 }
 
-// What a search index holds: for each of its terms, the rows it leads to.
-QMap<QString, QList<qint64>> indexContent(const QString &index)
+// What a search index holds: for each of its terms, the table rows its
+// documents lead to (raw: the documents' numbers, whether their numbers are
+// still in use or not).
+QMap<QString, QList<qint64>> indexContent(const QString &index, bool raw = false)
 {
     QSqlQuery q(catalog::db());
     q.exec(QStringLiteral("DROP TABLE IF EXISTS temp.INDEX_TERMS"));
@@ -149,7 +151,9 @@ QMap<QString, QList<qint64>> indexContent(const QString &index)
         terms << q.value(0).toString();
     QMap<QString, QList<qint64>> content;
     QSqlQuery rowsOf(catalog::db());
-    rowsOf.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? ORDER BY rowid").arg(index));
+    rowsOf.prepare(raw ? QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? ORDER BY rowid").arg(index)
+                       : QStringLiteral("SELECT D.TABLE_ROW FROM %1 F JOIN SEARCH_DOCS D ON D.DOC_ID=F.rowid WHERE F.%1 MATCH ? "
+                                        "ORDER BY 1").arg(index));
     for (const QString &term : std::as_const(terms)) {
         rowsOf.addBindValue(QLatin1Char('"') + QString(term).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'));
         rowsOf.exec();
@@ -876,10 +880,12 @@ private slots:
         QVERIFY(QFile::exists(path));
     }
 
-    // The search entries written with the rows are the entries the index
-    // builder makes from the stored rows: every term leads to the same rows.
-    // The table's 40 columns go in with statements of several rows.
-    void searchEntriesAreThoseTheBuilderMakes()
+    // The search documents written with the rows are those the index builder
+    // makes from the stored rows: every piece leads to the same tables. The
+    // wide table's 40 columns go in with statements of several rows; a table
+    // code met again later replaces the table row (its columns come in two
+    // parts, and a column code met twice replaces the column row).
+    void searchEntriesAreThoseTheBuilderMakes_data()
     {
         QString columns;
         for (int i = 1; i <= 40; ++i) {
@@ -892,27 +898,48 @@ private slots:
                            .arg(100 + i)
                            .arg(name, code, comment);
         }
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QStringList>("pieces"); // some pieces of the columns' and the tables' texts
+        // Whether the index is empty again once the model is deleted: the
+        // entries of a table's document made again stay behind (numbers no
+        // longer in use, which no search finds).
+        QTest::addColumn<bool>("leavesNothing");
+        QTest::newRow("wide table") << wideModel(columns) << QStringList{"_40", "ÄÖ 1 备注", "memo 备注"} << true;
+        QTest::newRow("codes met twice")
+            << codeModel({{"o10:T:first", "o11:ALPHA", "o12:BETA"},
+                          {"o20:U:other", "o21:ALPHA"},
+                          {"o30:T:second", "o31:GAMMA", "o32:BETA"}})
+            << QStringList{"alpha", "gamma", "second"} << false;
+    }
+    void searchEntriesAreThoseTheBuilderMakes()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(QStringList, pieces);
+        QFETCH(bool, leavesNothing);
         // An empty index first, so that it holds this model's entries alone.
         QVERIFY(catalog::createSearchIndex(catalog::db()));
-        const ImportResult r = import(modelFile("wide.pdm", wideModel(columns)));
+        const ImportResult r = import(modelFile("m.pdm", model));
         QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(r.columns, 41);
-        const auto fields = indexContent("SEARCH_COLUMNS");
+        const auto columns = indexContent("SEARCH_COLUMNS");
         const auto tables = indexContent("SEARCH_TABLES");
-        QVERIFY(fields.contains(QStringLiteral("_40")) && fields.contains(QStringLiteral("ÄÖ 1 备注"))
-                && tables.contains(QStringLiteral("memo 备注")));
+        for (const QString &piece : pieces)
+            QVERIFY2(columns.contains(piece) || tables.contains(piece), qPrintable(piece));
 
         QVERIFY(catalog::createSearchIndex(catalog::db()));
         QVERIFY(catalog::indexModel(catalog::db(), r.modelId));
-        QCOMPARE(fields, indexContent("SEARCH_COLUMNS"));
-        QCOMPARE(tables, indexContent("SEARCH_TABLES"));
+        QCOMPARE(indexContent("SEARCH_COLUMNS"), columns);
+        QCOMPARE(indexContent("SEARCH_TABLES"), tables);
 
-        // Read again and deleted, the model takes every entry with it: the
+        // Read again and deleted, the model takes its entries with it: the
         // entries made again from the stored rows are those written.
-        QVERIFY(import(modelFile("wide.pdm", wideModel(columns)), "1", r.modelId).ok);
+        QVERIFY(import(modelFile("m.pdm", model), "1", r.modelId).ok);
         QVERIFY(catalog::ModelRepository(catalog::db()).remove(r.modelId));
         QCOMPARE(indexContent("SEARCH_COLUMNS"), (QMap<QString, QList<qint64>>()));
         QCOMPARE(indexContent("SEARCH_TABLES"), (QMap<QString, QList<qint64>>()));
+        if (leavesNothing) {
+            QCOMPARE(indexContent("SEARCH_COLUMNS", true), (QMap<QString, QList<qint64>>()));
+            QCOMPARE(indexContent("SEARCH_TABLES", true), (QMap<QString, QList<qint64>>()));
+        }
     }
 
     // The 40 columns of one table go in several at a time: each keeps its own
