@@ -1,6 +1,7 @@
 #include "catalog/Unit_dm.h"
 
 #include "catalog/dialect.h"
+#include "catalog/pgcatalog.h"
 #include "common/apppaths.h"
 
 #include <QDir>
@@ -88,30 +89,38 @@ Result<QSqlDatabase> openConnectionTo(const QString &path, const QString &name)
     return ResultError(connError);
 }
 
-namespace {
-// A location for a message: a password in it is not shown.
-QString shownLocation(const QString &location)
-{
-    QUrl url(location);
-    if (!url.isValid() || url.password().isEmpty())
-        return location;
-    url.setPassword(QStringLiteral("***"));
-    return url.toString();
-}
-} // namespace
-
 Result<QSqlDatabase> openConnection(const QString &name)
 {
     const QString path = apppaths::catalogPath();
     if (path.isEmpty()) {
         const QString choice = apppaths::catalogChoice();
         if (apppaths::catalogEngineOf(choice) == apppaths::CatalogEngine::PostgreSQL)
-            return ResultError(QStringLiteral("目录数据库%1在PostgreSQL中:这个版本的程序只能使用SQLite目录数据库文件。")
+            return ResultError(QStringLiteral("目录数据库%1在PostgreSQL中:这个版本的程序在PostgreSQL目录数据库上只能执行"
+                                              "tabulorix-cli catalog info和tabulorix-cli catalog migrate。")
                                    .arg(shownLocation(choice)));
         return ResultError(QStringLiteral("目录数据库的位置%1无法识别:请给出文件路径、sqlite:地址或postgresql://地址。")
                                .arg(shownLocation(choice)));
     }
     return openConnectionTo(path, name);
+}
+
+Result<QSqlDatabase> openCatalogAt(const QString &location, const QString &name)
+{
+    switch (apppaths::catalogEngineOf(location)) {
+    case apppaths::CatalogEngine::SQLite:
+        return openConnectionTo(apppaths::sqlitePathOf(location), name);
+    case apppaths::CatalogEngine::PostgreSQL:
+        // A password is no setting: the settings file keeps it in the clear.
+        if (location == apppaths::catalogChoice() && apppaths::catalogChoiceFromSettings() && !QUrl(location).password().isEmpty())
+            return ResultError(QStringLiteral("设置catalog中的目录数据库位置%1带有密码:密码不能写在设置里。"
+                                              "请把它从位置中去掉,放在~/.pgpass或环境变量PGPASSWORD中。")
+                                   .arg(shownLocation(location)));
+        return openPgCatalog(location, name, true);
+    case apppaths::CatalogEngine::Unknown:
+        break;
+    }
+    return ResultError(QStringLiteral("目录数据库的位置%1无法识别:请给出文件路径、sqlite:地址或postgresql://地址。")
+                           .arg(shownLocation(location)));
 }
 
 void closeConnection(const QString &name)

@@ -29,5 +29,9 @@ void closeCatalog();
 // Same, to any catalog file (tests, tools).
 [[nodiscard]] Result<QSqlDatabase> openConnectionTo(const QString &path, const QString &name);
 void closeConnection(const QString &name);
+// A connection to the catalog at a location (a path, a sqlite: URL of an
+// existing file, or a postgresql:// URL, whose catalog tables are made when
+// its schema has none), for the commands that work on a catalog as a whole.
+[[nodiscard]] Result<QSqlDatabase> openCatalogAt(const QString &location, const QString &name);
 
 } // namespace catalog

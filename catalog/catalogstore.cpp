@@ -2,6 +2,7 @@
 
 #include "catalog/dialect.h"
 #include "catalog/nativestmt.h"
+#include "catalog/pgcatalog.h"
 #include "catalog/searchindex.h"
 #include "catalog/projectrow.h"
 #include "catalog/transaction.h"
@@ -512,6 +513,8 @@ Result<CatalogCounts> catalogCounts(const QSqlDatabase &db)
 
 QString catalogEngine(const QSqlDatabase &db)
 {
+    if (isPostgres(db))
+        return QStringLiteral("PostgreSQL ") + queryScalar(db, QStringLiteral("SELECT current_setting('server_version')"));
     return QStringLiteral("SQLite ") + queryScalar(db, QStringLiteral("SELECT sqlite_version()"));
 }
 

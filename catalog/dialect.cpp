@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QVariant>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace dialect {
@@ -97,15 +98,27 @@ sqlite3 *nativeHandle(const QSqlDatabase &db)
         return nullptr;
     return *static_cast<sqlite3 *const *>(v.data());
 }
+
+PGconn *nativePgHandle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.data());
+}
 } // namespace
 
-QString beginTransactionSql(TransactionKind kind)
+QString beginTransactionSql(const QSqlDatabase &db, TransactionKind kind)
 {
-    return kind == WriteTransaction ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    return kind == WriteTransaction && !nativePgHandle(db) ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }
 
 bool inTransaction(const QSqlDatabase &db)
 {
+    if (PGconn *pg = nativePgHandle(db))
+        return PQtransactionStatus(pg) != PQTRANS_IDLE;
     sqlite3 *handle = nativeHandle(db);
     return handle && sqlite3_get_autocommit(handle) == 0;
 }

@@ -51,8 +51,9 @@ QString nowText();
 // before its first statement ("BEGIN IMMEDIATE"), so that waiting for another
 // writer is bounded by the busy timeout instead of failing at the first write;
 // one that writes only the connection's temporary tables takes no lock.
+// PostgreSQL has no such lock: its transactions begin with "BEGIN".
 enum TransactionKind { WriteTransaction, LocalTransaction };
-QString beginTransactionSql(TransactionKind kind);
+QString beginTransactionSql(const QSqlDatabase &db, TransactionKind kind);
 // True while a transaction is open on the connection.
 bool inTransaction(const QSqlDatabase &db);
 // How long a connection waits for another one's lock before it gives up.

@@ -16,7 +16,7 @@ Transaction::Transaction(const QSqlDatabase &db, Kind kind) : m_db(db)
         m_savepoint = QStringLiteral("tabulorix_sp%1").arg(++seq);
         m_active = run(QStringLiteral("SAVEPOINT ") + m_savepoint);
     } else {
-        m_active = run(dialect::beginTransactionSql(kind == Write ? dialect::WriteTransaction : dialect::LocalTransaction));
+        m_active = run(dialect::beginTransactionSql(m_db, kind == Write ? dialect::WriteTransaction : dialect::LocalTransaction));
     }
 }
 

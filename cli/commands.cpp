@@ -11,6 +11,9 @@
 #include "common/prompter.h"
 
 #include "catalog/catalogreader.h"
+#include "catalog/catalogstore.h"
+#include "catalog/migrate.h"
+#include "catalog/pgcatalog.h"
 #include "browser/docexport.h"
 #include "browser/search.h"
 #include "catalog/searchindex.h"
@@ -189,10 +192,16 @@ void printHelp(QTextStream &out)
            "                many projects, models, tables, columns, diagrams and data\n"
            "                sources it holds, and how many models wait for their search\n"
            "                entries\n"
+           "  catalog migrate --to LOCATION\n"
+           "                copy the whole catalog into the empty catalog at LOCATION (a\n"
+           "                file, made when missing, or a postgresql:// URL) and check\n"
+           "                that the copy holds as many rows of each kind\n"
            "\n"
            "Options:\n"
            "  --catalog LOCATION\n"
-           "                the catalog to work on (a file path or a sqlite: URL)\n"
+           "                the catalog to work on: a file path, a sqlite: URL or a\n"
+           "                postgresql://USER@HOST:PORT/DB?schema=SCHEMA URL (the password\n"
+           "                from ~/.pgpass or PGPASSWORD)\n"
            "  -h, --help    show this help\n"
            "  -v, --version show the program version\n"
            "\n"
@@ -447,34 +456,130 @@ int cmdSearch(const QStringList &args, QTextStream &out, QTextStream &err)
     return rows.isEmpty() ? 1 : 0;
 }
 
-int cmdCatalog(const QStringList &args, QTextStream &out, QTextStream &err)
+namespace {
+
+// The catalog in use, opened for the catalog commands: a SQLite file as the
+// other commands open it, or a catalog in PostgreSQL.
+bool openChosenCatalog(QTextStream &err)
 {
-    if (args != QStringList{QStringLiteral("info")}) {
-        err << "usage: tabulorix-cli catalog info" << Qt::endl;
-        return 2;
-    }
-    if (!openCatalogForCli(err))
+    const QString choice = apppaths::catalogChoice();
+    if (apppaths::catalogEngineOf(choice) != apppaths::CatalogEngine::PostgreSQL)
+        return openCatalogForCli(err);
+    const Result<QSqlDatabase> opened = catalog::openCatalogAt(choice, QString::fromLatin1(catalog::kMainConnection));
+    if (!opened)
+        err << opened.error() << Qt::endl;
+    return bool(opened);
+}
+
+QString chosenCatalogShown()
+{
+    const QString choice = apppaths::catalogChoice();
+    if (apppaths::catalogEngineOf(choice) == apppaths::CatalogEngine::PostgreSQL)
+        return catalog::shownLocation(choice);
+    return QDir::toNativeSeparators(apppaths::catalogPath());
+}
+
+void printCounts(QTextStream &out, const catalog::CatalogCounts &counts)
+{
+    out << "projects: " << counts.projects << '\n'
+        << "models: " << counts.models << '\n'
+        << "tables: " << counts.tables << '\n'
+        << "columns: " << counts.columns << '\n'
+        << "diagrams: " << counts.diagrams << '\n'
+        << "data sources: " << counts.dataSources << '\n';
+}
+
+int catalogInfo(QTextStream &out, QTextStream &err)
+{
+    if (!openChosenCatalog(err))
         return 1;
-    const QSqlDatabase db = catalog::db();
-    const Result<catalog::CatalogCounts> counts = catalog::catalogCounts(db);
-    const QString engine = catalog::catalogEngine(db);
-    const qsizetype waiting = catalog::unindexedModels(db).size();
+    const Result<catalog::CatalogCounts> counts = catalog::catalogCounts(catalog::db());
+    const QString engine = catalog::catalogEngine(catalog::db());
+    const qsizetype waiting = catalog::unindexedModels(catalog::db()).size();
     catalog::closeCatalog();
     if (!counts) {
         err << "tabulorix-cli: the catalog could not be read: " << counts.error() << Qt::endl;
         return 1;
     }
-    out << "catalog: " << QDir::toNativeSeparators(apppaths::catalogPath()) << '\n'
-        << "engine: " << engine << '\n'
-        << "projects: " << counts->projects << '\n'
-        << "models: " << counts->models << '\n'
-        << "tables: " << counts->tables << '\n'
-        << "columns: " << counts->columns << '\n'
-        << "diagrams: " << counts->diagrams << '\n'
-        << "data sources: " << counts->dataSources << '\n'
-        << "models waiting for search entries: " << waiting << '\n';
+    out << "catalog: " << chosenCatalogShown() << '\n' << "engine: " << engine << '\n';
+    printCounts(out, *counts);
+    out << "models waiting for search entries: " << waiting << '\n';
     out.flush();
     return 0;
+}
+
+int catalogMigrate(const QString &target, QTextStream &out, QTextStream &err)
+{
+    const QString targetPath = apppaths::sqlitePathOf(target);
+    const bool toSqlite = apppaths::catalogEngineOf(target) == apppaths::CatalogEngine::SQLite;
+    if (toSqlite && targetPath == apppaths::catalogPath()) {
+        err << "tabulorix-cli: the catalog cannot be copied into itself" << Qt::endl;
+        return 1;
+    }
+    if (!openChosenCatalog(err))
+        return 1;
+    // A new SQLite catalog is made from the empty one shipped with the program.
+    if (toSqlite && !QFileInfo::exists(targetPath) && !startup::createCatalogFromTemplate(apppaths::templatePath(), targetPath)) {
+        err << "tabulorix-cli: cannot make the catalog " << QDir::toNativeSeparators(targetPath) << Qt::endl;
+        catalog::closeCatalog();
+        return 1;
+    }
+    const QString targetName = QStringLiteral("migrate-target");
+    Result<catalog::CatalogCounts> copied = ResultError(QString());
+    Result<void> indexed = resultOk();
+    {
+        const Result<QSqlDatabase> to = catalog::openCatalogAt(target, targetName);
+        if (!to) {
+            err << to.error() << Qt::endl;
+            catalog::closeCatalog();
+            return 1;
+        }
+        // A SQLite file of an older version gets the current tables first.
+        if (toSqlite && !upgradeSchema(*to).complete) {
+            err << "tabulorix-cli: the catalog " << QDir::toNativeSeparators(targetPath) << " could not be brought up to date"
+                << Qt::endl;
+            copied = ResultError(QStringLiteral("the catalog could not be brought up to date"));
+        } else {
+            copied = catalog::copyCatalog(catalog::db(), *to, [&err](const QString &table, qint64 rows) {
+                err << "copying " << table << ": " << rows << " rows" << Qt::endl;
+            });
+        }
+        // The copy's models get their search entries now, not at its first search.
+        if (copied && toSqlite)
+            indexed = catalog::buildSearchIndex(*to, [&err](int done, int total) {
+                err << "indexing the copy for search: " << done << " of " << total << " models" << Qt::endl;
+            });
+    }
+    catalog::closeConnection(targetName);
+    catalog::closeCatalog();
+    if (!copied) {
+        err << "tabulorix-cli: the catalog could not be copied to " << catalog::shownLocation(target) << ": " << copied.error()
+            << Qt::endl;
+        return 1;
+    }
+    if (!indexed)
+        err << "tabulorix-cli: the copy's search entries could not be made: " << indexed.error() << Qt::endl;
+    out << "copied to: " << (toSqlite ? QDir::toNativeSeparators(targetPath) : catalog::shownLocation(target)) << '\n';
+    printCounts(out, *copied);
+    out.flush();
+    return 0;
+}
+
+} // namespace
+
+int cmdCatalog(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args == QStringList{QStringLiteral("info")})
+        return catalogInfo(out, err);
+    QHash<QString, QString> o;
+    QStringList plain;
+    if (args.value(0) == QLatin1String("migrate") && cliParseOptions(args.mid(1), {"--to"}, {}, &o, &plain, err)
+        && plain.isEmpty() && !o.value("--to").isEmpty())
+        return catalogMigrate(o.value("--to"), out, err);
+    err << "usage: tabulorix-cli catalog info\n"
+           "       tabulorix-cli catalog migrate --to LOCATION"
+        << Qt::endl;
+    return 2;
 }
 
 int cmdExport(const QStringList &args, QTextStream &out, QTextStream &err)

@@ -22,6 +22,8 @@ set(CORE_SOURCES
   catalog/catalogstore.cpp
   catalog/searchindex.cpp
   catalog/searchtokens.cpp
+  catalog/pgcatalog.cpp
+  catalog/migrate.cpp
   catalog/searchstore.cpp
   catalog/modelsession.cpp
   app/config.cpp

@@ -181,6 +181,12 @@ QString catalogChoice()
     return settingsstore::value(QStringLiteral("catalog"));
 }
 
+bool catalogChoiceFromSettings()
+{
+    return catalogChoiceOverride().isEmpty() && qEnvironmentVariable("TABULORIX_CATALOG").isEmpty()
+        && !settingsstore::value(QStringLiteral("catalog")).isEmpty();
+}
+
 CatalogEngine catalogEngineOf(const QString &location)
 {
     const QString scheme = schemeOf(location);
@@ -196,6 +202,12 @@ QString catalogPath()
     const QString choice = catalogChoice();
     if (choice.isEmpty())
         return programFile(QStringLiteral("dbinfo.mdb"));
+    return sqlitePathOf(choice);
+}
+
+QString sqlitePathOf(const QString &location)
+{
+    const QString choice = location;
     if (catalogEngineOf(choice) != CatalogEngine::SQLite)
         return QString();
     QString path = choice;

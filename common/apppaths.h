@@ -37,6 +37,8 @@ QString programFile(const QString &name);
 // dbinfo.mdb).
 void setCatalogChoice(const QString &location);
 QString catalogChoice();
+// Whether the choice comes from the per-user setting.
+bool catalogChoiceFromSettings();
 // A catalog location: a file path, a sqlite: or file: URL (SQLite), or a
 // postgresql:// URL (PostgreSQL); anything else is unknown.
 enum class CatalogEngine { SQLite, PostgreSQL, Unknown };
@@ -44,6 +46,8 @@ CatalogEngine catalogEngineOf(const QString &location);
 // The catalog's SQLite file: the chosen file, or the program folder's
 // dbinfo.mdb; empty when the choice names no SQLite file.
 QString catalogPath();
+// The SQLite file a location names (absolute); empty when it names none.
+QString sqlitePathOf(const QString &location);
 QString templatePath();  // db1.txt
 QString configDir();     // cfg/ with a trailing separator
 // The work folder for generated pages, private to the user (a real folder of

@@ -75,6 +75,11 @@ tabulorix_test(test_dbimportcli SOURCES test_dbimportcli.cpp liveservers.cpp)
 if(TARGET test_dbimportcli)
   add_dependencies(test_dbimportcli tabulorix-cli)
 endif()
+# The catalog kept in PostgreSQL, through the command line.
+tabulorix_test(test_catalogpg SOURCES test_catalogpg.cpp liveservers.cpp)
+if(TARGET test_catalogpg)
+  add_dependencies(test_catalogpg tabulorix-cli)
+endif()
 
 # Version check and updater, against a local web server started by the tests.
 tabulorix_test(test_update SOURCES test_update.cpp updateserver.cpp)

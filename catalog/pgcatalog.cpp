@@ -1,0 +1,331 @@
+#include "catalog/pgcatalog.h"
+
+#include "common/apppaths.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace catalog {
+
+namespace {
+
+// The tables a catalog has, in the order their rows are copied.
+const QStringList &baseTables()
+{
+    static const QStringList t = {QStringLiteral("PROJECT_INFO"), QStringLiteral("PDM_INFO"), QStringLiteral("TABLE_INFO"),
+                                  QStringLiteral("TABLE_FIELDS")};
+    return t;
+}
+
+// Tables whose rows are numbered (rowid) in the order they were written.
+bool numbersRows(const QString &table)
+{
+    return table.compare(QLatin1String("TABLE_INFO"), Qt::CaseInsensitive) == 0
+        || table.compare(QLatin1String("TABLE_FIELDS"), Qt::CaseInsensitive) == 0;
+}
+
+QString quoted(const QSqlDatabase &db, const QString &identifier)
+{
+    return db.driver()->escapeIdentifier(identifier, QSqlDriver::TableName);
+}
+
+PGconn *pgHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.data());
+}
+
+// Runs a statement as it is (the driver would make a prepared statement of
+// anything bound, and PostgreSQL prepares no DDL).
+Result<void> exec(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return ResultError(q.lastError().text());
+    return resultOk();
+}
+
+// How many of the four base tables the schema has; why not known on an error.
+Result<int> baseTablesIn(const QSqlDatabase &db, const QString &schema)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema=? AND "
+                             "upper(table_name) IN ('PROJECT_INFO','PDM_INFO','TABLE_INFO','TABLE_FIELDS')"));
+    q.addBindValue(schema);
+    if (!q.exec() || !q.next())
+        return ResultError(q.lastError().text());
+    return q.value(0).toInt();
+}
+
+// Makes the schema and the catalog's tables in it unless they are there, and
+// points the connection at the schema. Whoever comes first makes them: the
+// others wait for the lock, then find them made.
+Result<int> prepareSchema(const QSqlDatabase &db, const QString &schema, bool create)
+{
+    const QString name = quoted(db, schema);
+    // The server's notices ("already exists, skipping") are no news for the user.
+    if (const Result<void> quiet = exec(db, QStringLiteral("SET client_min_messages TO warning")); !quiet)
+        return ResultError(quiet.error());
+    if (!create) {
+        if (const Result<void> path = exec(db, QStringLiteral("SET search_path TO ") + name); !path)
+            return ResultError(path.error());
+        return baseTablesIn(db, schema);
+    }
+    QSqlDatabase conn = db;
+    if (!conn.transaction())
+        return ResultError(conn.lastError().text());
+    Result<void> done = exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tabulorix catalog tables'))"));
+    if (done)
+        done = exec(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + name);
+    if (done)
+        done = exec(db, QStringLiteral("SET search_path TO ") + name);
+    Result<int> present = done ? baseTablesIn(db, schema) : Result<int>(ResultError(done.error()));
+    if (present && *present == 0) {
+        const Result<QStringList> ddl = pgCatalogDdl(apppaths::templatePath());
+        if (!ddl)
+            present = ResultError(ddl.error());
+        for (const QString &sql : ddl ? *ddl : QStringList())
+            if (present && !(done = exec(db, sql)))
+                present = ResultError(done.error());
+        if (present)
+            present = int(baseTables().size());
+    }
+    if (!present) {
+        conn.rollback();
+        return present;
+    }
+    if (!conn.commit())
+        return ResultError(conn.lastError().text());
+    return present;
+}
+
+} // namespace
+
+QString shownLocation(const QString &location)
+{
+    QUrl url(location);
+    if (!url.isValid() || url.password().isEmpty())
+        return location;
+    url.setPassword(QStringLiteral("***"));
+    return url.toString();
+}
+
+Result<PgLocation> parsePgLocation(const QString &location)
+{
+    const QUrl url(location, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("postgresql") && scheme != QLatin1String("postgres")))
+        return ResultError(QStringLiteral("目录数据库的位置%1不是postgresql://地址。").arg(shownLocation(location)));
+    PgLocation p;
+    p.host = url.host();
+    p.port = url.port(-1);
+    p.user = url.userName();
+    p.password = url.password();
+    p.database = url.path().mid(1);
+    const QUrlQuery query(url);
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key == QLatin1String("host"))
+            p.host = value;
+        else if (key == QLatin1String("port"))
+            p.port = value.toInt();
+        else if (key == QLatin1String("schema") && !value.isEmpty())
+            p.schema = value;
+        else if (key == QLatin1String("user"))
+            p.user = value;
+        else if (key == QLatin1String("dbname"))
+            p.database = value;
+        else
+            return ResultError(QStringLiteral("目录数据库的位置%1带有不认识的参数%2。").arg(shownLocation(location), key));
+    }
+    if (p.database.isEmpty())
+        return ResultError(QStringLiteral("目录数据库的位置%1没有给出数据库名。").arg(shownLocation(location)));
+    return p;
+}
+
+bool isPostgres(const QSqlDatabase &db) { return db.driverName() == QLatin1String("QPSQL"); }
+
+Result<QStringList> pgCatalogDdl(const QString &templateFile)
+{
+    sqlite3 *tpl = nullptr;
+    QStringList ddl;
+    if (sqlite3_open_v2(templateFile.toUtf8().constData(), &tpl, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(tpl);
+        return ResultError(QStringLiteral("无法读取空目录数据库模板%1。").arg(templateFile));
+    }
+    // The tables and indexes of the template, the search index (SQLite's own) left out.
+    sqlite3_stmt *st = nullptr;
+    const char *sql = "SELECT type, name, sql FROM sqlite_master WHERE type IN ('table','index') AND sql IS NOT NULL "
+                      "AND tbl_name NOT LIKE 'SEARCH%' AND name NOT LIKE 'sqlite%' ORDER BY type='index', rowid";
+    if (sqlite3_prepare_v2(tpl, sql, -1, &st, nullptr) == SQLITE_OK) {
+        static const QRegularExpression varchar(QStringLiteral("\\bVARCHAR\\s*\\(\\s*\\d+\\s*\\)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression datetime(QStringLiteral("\\bDATETIME\\b"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression integer(QStringLiteral("\\bINTEGER\\b"), QRegularExpression::CaseInsensitiveOption);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+            QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
+            // SQLite keeps texts of any length and dates as text; so does this catalog.
+            text.replace(varchar, QStringLiteral("TEXT")).replace(datetime, QStringLiteral("TEXT")).replace(integer, QStringLiteral("BIGINT"));
+            if (type == QLatin1String("table")) {
+                text.replace(QRegularExpression(QStringLiteral("^CREATE TABLE"), QRegularExpression::CaseInsensitiveOption),
+                             QStringLiteral("CREATE TABLE IF NOT EXISTS"));
+                if (numbersRows(name))
+                    text.insert(text.indexOf(QLatin1Char('(')) + 1, QStringLiteral("\n  rowid BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,"));
+            } else {
+                text.replace(QRegularExpression(QStringLiteral("^CREATE INDEX"), QRegularExpression::CaseInsensitiveOption),
+                             QStringLiteral("CREATE INDEX IF NOT EXISTS"));
+            }
+            ddl << text;
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(tpl);
+    if (ddl.isEmpty())
+        return ResultError(QStringLiteral("空目录数据库模板%1中没有表。").arg(templateFile));
+    return ddl;
+}
+
+Result<QSqlDatabase> openPgCatalog(const QString &location, const QString &name, bool create)
+{
+    const Result<PgLocation> where = parsePgLocation(location);
+    if (!where)
+        return ResultError(where.error());
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase existing = QSqlDatabase::database(name, false);
+        if (existing.isOpen())
+            return existing;
+        QSqlDatabase::removeDatabase(name);
+    }
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(where->host);
+        if (where->port > 0)
+            db.setPort(where->port);
+        db.setDatabaseName(where->database);
+        db.setUserName(where->user);
+        db.setPassword(where->password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        if (!db.open()) {
+            failure = QStringLiteral("无法连接目录数据库%1:%2").arg(shownLocation(location), db.lastError().text());
+        } else {
+            const Result<int> tables = prepareSchema(db, where->schema, create);
+            const Result<void> ready = tables ? resultOk() : Result<void>(ResultError(tables.error()));
+            const int present = tables ? *tables : 0;
+            if (!ready)
+                failure = QStringLiteral("无法使用目录数据库%1:%2").arg(shownLocation(location), ready.error());
+            else if (present != 0 && present != baseTables().size())
+                failure = QStringLiteral("目录数据库%1的模式%2中只有部分目录表,它不是完整的Tabulorix目录数据库。")
+                              .arg(shownLocation(location), where->schema);
+            else if (present == 0 && !create)
+                failure = QStringLiteral("目录数据库%1的模式%2中没有目录表。").arg(shownLocation(location), where->schema);
+            if (failure.isEmpty())
+                return db;
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ResultError(failure);
+}
+
+// ---- COPY --------------------------------------------------------------------------
+
+PgCopy::PgCopy(const QSqlDatabase &db, const QString &table, const QStringList &columns)
+{
+    PGconn *conn = pgHandle(db);
+    m_conn = conn;
+    if (!conn) {
+        m_error = QStringLiteral("not a PostgreSQL connection");
+        return;
+    }
+    QStringList names;
+    for (const QString &c : columns)
+        names << quoted(db, c.toLower());
+    const QByteArray sql = (QStringLiteral("COPY ") + table.toLower() + QStringLiteral(" (") + names.join(QLatin1Char(','))
+                            + QStringLiteral(") FROM STDIN"))
+                               .toUtf8();
+    PGresult *r = PQexec(conn, sql.constData());
+    if (PQresultStatus(r) == PGRES_COPY_IN)
+        m_started = true;
+    else
+        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    PQclear(r);
+    m_buffer.reserve(1 << 20);
+}
+
+PgCopy::~PgCopy()
+{
+    if (m_started)
+        finish();
+}
+
+bool PgCopy::add(const QVariantList &row)
+{
+    if (!m_started)
+        return false;
+    for (int i = 0; i < row.size(); ++i) {
+        if (i)
+            m_buffer += '\t';
+        const QVariant &v = row.at(i);
+        if (!v.isValid() || v.isNull()) {
+            m_buffer += "\\N";
+            continue;
+        }
+        const QByteArray text = v.toString().toUtf8();
+        for (const char c : text) {
+            switch (c) {
+            case '\\': m_buffer += "\\\\"; break;
+            case '\n': m_buffer += "\\n"; break;
+            case '\r': m_buffer += "\\r"; break;
+            case '\t': m_buffer += "\\t"; break;
+            default: m_buffer += c;
+            }
+        }
+    }
+    m_buffer += '\n';
+    return m_buffer.size() < (1 << 20) || flush();
+}
+
+bool PgCopy::flush()
+{
+    PGconn *conn = static_cast<PGconn *>(m_conn);
+    if (!m_buffer.isEmpty() && PQputCopyData(conn, m_buffer.constData(), int(m_buffer.size())) != 1) {
+        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        return false;
+    }
+    m_buffer.clear();
+    return true;
+}
+
+bool PgCopy::finish()
+{
+    if (!m_started)
+        return false;
+    m_started = false;
+    PGconn *conn = static_cast<PGconn *>(m_conn);
+    bool ok = flush();
+    if (PQputCopyEnd(conn, ok ? nullptr : "cancelled") != 1) {
+        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        ok = false;
+    }
+    while (PGresult *r = PQgetResult(conn)) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && ok) {
+            m_error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            ok = false;
+        }
+        PQclear(r);
+    }
+    return ok;
+}
+
+} // namespace catalog
