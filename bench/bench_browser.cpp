@@ -3,7 +3,8 @@
 // column search and the export of one model. Prints the median of several runs.
 //
 // Usage: TABULORIX_HOME=<program folder with the catalog> QT_QPA_PLATFORM=offscreen \
-//        bench_browser [--runs N] [--model LOCAL_25] [--table T0000_WIDE] [--only TEXT]
+//        bench_browser [--runs N] [--model LOCAL_25] [--table T0000_WIDE] [--only TEXT] [--no-bars]
+// --no-bars prints the figures alone (catalogs the bars are not set for).
 // --only TEXT times just the rows whose name contains TEXT; --only search
 // leaves the main window out.
 #include "app/Unit_app.h"
@@ -30,6 +31,8 @@
 namespace {
 // The first call's time, kept for operations whose first call after start counts.
 double g_firstMs = 0;
+// Whether figures are printed with their bars (--no-bars: without).
+bool g_bars = true;
 // Rows whose name does not contain this text are not timed (--only).
 QString g_only;
 
@@ -54,6 +57,8 @@ double medianMs(int runs, const std::function<void()> &fn)
 
 void row(const char *what, double ms, double bar, const char *note = "")
 {
+    if (!g_bars)
+        bar = 0;
     const QByteArray label = QByteArray(what) + note;
     std::printf("%-38s %9.1f ms   bar %6.0f ms   %s\n", label.constData(), ms, bar, bar <= 0 ? "" : (ms <= bar ? "PASS" : "FAIL"));
 }
@@ -65,6 +70,7 @@ int main(int argc, char **argv)
     int runs = 7;
     QString model = QStringLiteral("LOCAL_25"), table = QStringLiteral("T0000_WIDE");
     const QStringList args = app.arguments();
+    g_bars = !args.contains(QLatin1String("--no-bars"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs"))
             runs = qMax(3, args[i + 1].toInt());

@@ -97,13 +97,16 @@ def main():
         row("export of one model (html)", median_seconds([cli, "export", "html", "--model", model, "--out", out], env, a.runs), 0.5)
     if a.scaling != "none":
         print()
-        print("search as the catalog grows (%d tables of %d columns a model):" % (a.tables, a.columns))
+        print("search as the catalog grows (%d tables of %d columns a model; the bars above are set for" % (a.tables, a.columns))
+        print("the %d-model catalog, these figures show the growth: the \"some hits\" term finds more tables" % a.models)
+        print("as the catalog grows, and its time follows the number found):")
         for models in [int(m) for m in a.scaling.split(",")]:
             with tempfile.TemporaryDirectory(prefix="tabulorix-bench-") as tmp:
                 env, indexing = make_catalog(tmp, a.bin_dir, models, a.tables, a.columns)
                 print("-- %d models, %d columns; index built in %.1f s" % (models, models * (a.tables * a.columns + 200 - a.columns), indexing))
                 sys.stdout.flush()
-                status |= subprocess.run([bench, "--runs", str(a.runs), "--only", "search"], env=env).returncode
+                bars = [] if models == a.models else ["--no-bars"]
+                status |= subprocess.run([bench, "--runs", str(a.runs), "--only", "search"] + bars, env=env).returncode
     return status
 
 

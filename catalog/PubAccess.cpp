@@ -3,6 +3,7 @@
 #include "catalog/catalogstore.h"
 #include "catalog/dialect.h"
 #include "catalog/searchindex.h"
+#include "catalog/pgcatalog.h"
 #include "catalog/searchtokens.h"
 #include "catalog/transaction.h"
 #include "common/PubUtils.h"
@@ -243,7 +244,8 @@ SchemaUpgrade upgradeSchema(const QSqlDatabase &db)
     SchemaUpgrade upgrade;
     if (!db.isOpen())
         return upgrade;
-    if (!upgradeNeeded(db)) {
+    // A catalog in PostgreSQL gets its tables whole when it is first used.
+    if (catalog::isPostgres(db) || !upgradeNeeded(db)) {
         upgrade.complete = true;
         return upgrade;
     }

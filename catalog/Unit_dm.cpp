@@ -95,9 +95,7 @@ Result<QSqlDatabase> openConnection(const QString &name)
     if (path.isEmpty()) {
         const QString choice = apppaths::catalogChoice();
         if (apppaths::catalogEngineOf(choice) == apppaths::CatalogEngine::PostgreSQL)
-            return ResultError(QStringLiteral("目录数据库%1在PostgreSQL中:这个版本的程序在PostgreSQL目录数据库上只能执行"
-                                              "tabulorix-cli catalog info和tabulorix-cli catalog migrate。")
-                                   .arg(shownLocation(choice)));
+            return openCatalogAt(choice, name);
         return ResultError(QStringLiteral("目录数据库的位置%1无法识别:请给出文件路径、sqlite:地址或postgresql://地址。")
                                .arg(shownLocation(choice)));
     }

@@ -180,7 +180,7 @@ Result<QList<ProjectRow>> ProjectRepository::projects(Order order) const
     QList<ProjectRow> out;
     QSqlQuery q(m_db);
     if (!q.exec(order == ById ? QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY PROJECT_ID")
-                              : QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY PROJECT_NAME COLLATE LISTNAME")))
+                              : QStringLiteral("SELECT * FROM PROJECT_INFO ORDER BY ") + dialect::listOrder(m_db, QStringLiteral("PROJECT_NAME"))))
         return ResultError(q.lastError().text());
     const Columns c(q);
     const int id = c.index("PROJECT_ID"), name = c.index("PROJECT_NAME"), memo = c.index("PROJECT_MEMO");
@@ -279,8 +279,8 @@ QList<ModelInfo> ModelRepository::modelsOfProject(const QString &projectId, Orde
     QList<ModelInfo> out;
     QSqlQuery q(m_db);
     if (!run(q,
-             order == ByFile ? QStringLiteral("SELECT * FROM PDM_INFO WHERE  PROJECT_ID=? order by pdm_file COLLATE LISTNAME")
-                             : QStringLiteral("SELECT * FROM PDM_INFO WHERE PROJECT_ID =? ORDER BY LOCAL_DIR COLLATE LISTNAME,PDM_FILE COLLATE LISTNAME"),
+             order == ByFile ? QStringLiteral("SELECT * FROM PDM_INFO WHERE  PROJECT_ID=? order by ") + dialect::listOrder(m_db, QStringLiteral("pdm_file"))
+                             : QStringLiteral("SELECT * FROM PDM_INFO WHERE PROJECT_ID =? ORDER BY ") + dialect::listOrder(m_db, QStringLiteral("LOCAL_DIR")) + QLatin1Char(',') + dialect::listOrder(m_db, QStringLiteral("PDM_FILE")),
              {projectId}))
         return out;
     const Columns c(q);
@@ -343,14 +343,13 @@ Result<QString> ModelRepository::insert(const QString &source, const QString &pr
         id = QStringLiteral("LOCAL_%1").arg(++n);
     }
     QVariantList binds{id, storedText(file), storedText(file), QStringLiteral("1.0")};
-    if (!fromDatabase)
-        binds << storedFileTime(source);
+    binds << (fromDatabase ? QVariant(dialect::nowText()) : storedFileTime(source));
     binds << storedText(projectId) << storedText(family) << storedText(folder);
     QSqlQuery ins(m_db);
     if (!run(ins,
              QStringLiteral("INSERT INTO PDM_INFO (PDM_ID,PDM_FILE,PDM_DESC,PDM_VER,PDM_EDIT_DATE,PROJECT_ID,DB_TYPE,LOCAL_DIR)"
                             " VALUES (?,?,?,?,")
-                 + (fromDatabase ? QStringLiteral("now()") : QStringLiteral("?")) + QStringLiteral(",?,?,?)"),
+                 + QStringLiteral("?,?,?,?)"),
              binds))
         return fail(ins);
     if (!t.commit())
@@ -434,7 +433,7 @@ Result<QList<TableInfo>> TableRepository::tables(const QString &modelId) const
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!run(q, QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? ORDER BY TABLE_NAME COLLATE LISTNAME"), {modelId}))
+    if (!run(q, QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? ORDER BY ") + dialect::listOrder(m_db, QStringLiteral("TABLE_NAME")), {modelId}))
         return ResultError(q.lastError().text());
     return readTables(q, modelId);
 }
@@ -445,7 +444,8 @@ QList<TableInfo> TableRepository::diagramTables(const QString &modelId, const QS
     q.setForwardOnly(true);
     if (!run(q,
              QStringLiteral("SELECT * FROM TABLE_INFO WHERE PDM_ID =? and TABLE_NAME IN (SELECT TABLE_NAME FROM "
-                            "PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?) ORDER BY TABLE_NAME COLLATE LISTNAME"),
+                            "PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?) ORDER BY ")
+                 + dialect::listOrder(m_db, QStringLiteral("TABLE_NAME")),
              {modelId, modelId,
               diagramId.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(diagramId.trimmed())}))
         return {};
@@ -456,7 +456,8 @@ QList<DiagramInfo> TableRepository::diagrams(const QString &modelId) const
 {
     QList<DiagramInfo> out;
     QSqlQuery q(m_db);
-    if (run(q, QStringLiteral("SELECT PDIAGRAM_ID, PDIAGRAMR_NAME FROM PDM_PHYSICALDIAGRAMS WHERE  pdm_id=? order by PDIAGRAMR_NAME COLLATE LISTNAME"),
+    if (run(q, QStringLiteral("SELECT PDIAGRAM_ID, PDIAGRAMR_NAME FROM PDM_PHYSICALDIAGRAMS WHERE  pdm_id=? order by ")
+                       + dialect::listOrder(m_db, QStringLiteral("PDIAGRAMR_NAME")),
             {modelId}))
         while (q.next())
             out.append({q.value(0).toString(), q.value(1).toString()});

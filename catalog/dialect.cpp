@@ -110,10 +110,33 @@ PGconn *nativePgHandle(const QSqlDatabase &db)
 }
 } // namespace
 
+QString listOrder(const QSqlDatabase &db, const QString &column)
+{
+    if (!nativePgHandle(db))
+        return column + QStringLiteral(" COLLATE LISTNAME");
+    return QStringLiteral("%1 IS NOT NULL, %1 = '', convert_to(translate(%1, 'abcdefghijklmnopqrstuvwxyz', "
+                          "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'), 'GB18030'), %1 COLLATE \"C\"")
+        .arg(column);
+}
+
+QString likeOperand(const QSqlDatabase &db, const QString &expression)
+{
+    if (!nativePgHandle(db))
+        return expression;
+    return QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')").arg(expression);
+}
+
 QString beginTransactionSql(const QSqlDatabase &db, TransactionKind kind)
 {
     return kind == WriteTransaction && !nativePgHandle(db) ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }
+
+QString writeLockSql(const QSqlDatabase &db)
+{
+    return nativePgHandle(db) ? QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tabulorix catalog writer'))") : QString();
+}
+
+QString returningRowid(const QSqlDatabase &db) { return nativePgHandle(db) ? QStringLiteral(" RETURNING rowid") : QString(); }
 
 bool inTransaction(const QSqlDatabase &db)
 {

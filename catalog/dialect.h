@@ -44,6 +44,15 @@ int typeCode(const QString &declaredType);
 QString concat(const QStringList &parts);
 // Current local time in the stored form.
 QString nowText();
+// The ORDER BY term listing a text column in the order names are listed for
+// people (common/listorder.h): the LISTNAME collation on SQLite; on
+// PostgreSQL the same order spelt out (NULL first, an empty text last, ASCII
+// letters folded, then the GB18030 bytes).
+QString listOrder(const QSqlDatabase &db, const QString &column);
+// What LIKE compares of a text: SQLite's LIKE ignores the letter case of A to
+// Z only; on PostgreSQL, whose LIKE keeps it, those letters are lower-cased
+// here (the pattern must be lower-cased alike).
+QString likeOperand(const QSqlDatabase &db, const QString &expression);
 // Registers now(), the LISTNAME collation and the connection settings on an open catalog connection.
 [[nodiscard]] Result<void> prepareConnection(const QSqlDatabase &db);
 
@@ -54,6 +63,13 @@ QString nowText();
 // PostgreSQL has no such lock: its transactions begin with "BEGIN".
 enum TransactionKind { WriteTransaction, LocalTransaction };
 QString beginTransactionSql(const QSqlDatabase &db, TransactionKind kind);
+// What a write transaction runs after it began to be the catalog's only
+// writer, as SQLite's write lock makes it: on PostgreSQL a lock held until the
+// transaction ends (writers then take free ids one after another); empty on SQLite.
+QString writeLockSql(const QSqlDatabase &db);
+// What an INSERT into the numbered tables (TABLE_INFO, TABLE_FIELDS) ends in
+// so that its row's number can be read back: " RETURNING rowid" on PostgreSQL.
+QString returningRowid(const QSqlDatabase &db);
 // True while a transaction is open on the connection.
 bool inTransaction(const QSqlDatabase &db);
 // How long a connection waits for another one's lock before it gives up.

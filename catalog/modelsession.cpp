@@ -35,9 +35,13 @@ constexpr const char *kColumnRow = "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
 ModelWriteSession::ModelWriteSession(const QSqlDatabase &db)
     : m_db(db)
-    , m_insTable(std::make_unique<NativeStatement>(db, "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC,TABLE_MEMO) VALUES (?,?,?,?)"))
+    , m_insTable(std::make_unique<NativeStatement>(
+          db, ("INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC,TABLE_MEMO) VALUES (?,?,?,?)" + dialect::returningRowid(db))
+                  .toUtf8()
+                  .constData()))
     , m_delTable(std::make_unique<NativeStatement>(db, "DELETE FROM TABLE_INFO WHERE rowid=?"))
-    , m_insColumn(std::make_unique<NativeStatement>(db, (std::string(kInsertColumn) + kColumnRow).c_str()))
+    , m_insColumn(std::make_unique<NativeStatement>(
+          db, (QByteArray(kInsertColumn) + kColumnRow + dialect::returningRowid(db).toUtf8()).constData()))
     , m_delColumn(std::make_unique<NativeStatement>(db, "DELETE FROM TABLE_FIELDS WHERE rowid=?"))
 {
 }
@@ -413,8 +417,9 @@ bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QSt
         }
     }
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE PDM_INFO SET PDM_EDIT_DATE=?,TABULORIX_READ_DATE=now(),DB_TYPE=? WHERE PDM_ID=?"));
+    q.prepare(QStringLiteral("UPDATE PDM_INFO SET PDM_EDIT_DATE=?,TABULORIX_READ_DATE=?,DB_TYPE=? WHERE PDM_ID=?"));
     q.addBindValue(storedFileTime(path));
+    q.addBindValue(dialect::nowText());
     q.addBindValue(dbType);
     q.addBindValue(storedText(m_model));
     if (!q.exec()) {

@@ -1,5 +1,6 @@
 #include "catalog/nativestmt.h"
 
+#include "catalog/pgstatement.h"
 #include "common/PubUtils.h"
 
 #include <QLocale>
@@ -89,7 +90,11 @@ NativeStatement::NativeStatement(const QSqlDatabase &db, const char *sql)
     , m_sql(QString::fromUtf8(sql))
 {
     if (!m_db) {
-        m_error = QStringLiteral("not an SQLite connection");
+        m_pg.reset(PgStatement::create(db, sql));
+        if (!m_pg)
+            m_error = QStringLiteral("not a catalog connection");
+        else if (!m_pg->isValid())
+            m_error = m_pg->errorText();
         return;
     }
     if (sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
@@ -100,8 +105,31 @@ NativeStatement::NativeStatement(const QSqlDatabase &db, const char *sql)
 
 NativeStatement::~NativeStatement() { sqlite3_finalize(m_stmt); }
 
+bool NativeStatement::isValid() const { return m_stmt != nullptr || (m_pg && m_pg->isValid()); }
+
+namespace {
+// A value as PostgreSQL takes it in text form.
+QByteArray pgValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QByteArray();
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+        return QByteArray::number(v.toLongLong());
+    const QByteArray t = v.toString().toUtf8();
+    return t.isNull() ? QByteArray("") : t;
+}
+} // namespace
+
 bool NativeStatement::exec(const QVariantList &values)
 {
+    if (m_pg) {
+        for (int i = 0; i < values.size(); ++i)
+            m_pg->bind(i + 1, pgValue(values[i]));
+        const bool ok = m_pg->run();
+        if (!ok)
+            m_error = m_pg->errorText();
+        return ok;
+    }
     if (!m_stmt)
         return false;
     sqlite3_reset(m_stmt);
@@ -145,6 +173,11 @@ void NativeStatement::noteBind(int rc, int index)
 
 void NativeStatement::bindText(int index, const QString &text)
 {
+    if (m_pg) {
+        const QByteArray utf8 = text.toUtf8();
+        m_pg->bind(index, text.isNull() ? QByteArrayView() : QByteArrayView(utf8.isNull() ? QByteArray("") : utf8));
+        return;
+    }
     if (!m_stmt)
         return;
     if (text.isNull()) {
@@ -163,6 +196,10 @@ void NativeStatement::bindText(int index, const QString &text)
 
 void NativeStatement::bindUtf8(int index, QByteArrayView text)
 {
+    if (m_pg) {
+        m_pg->bind(index, text.isNull() ? QByteArrayView() : (text.data() ? text : QByteArrayView("")));
+        return;
+    }
     if (!m_stmt)
         return;
     if (text.isNull()) {
@@ -179,12 +216,20 @@ void NativeStatement::bindUtf8(int index, QByteArrayView text)
 
 void NativeStatement::bindInt(int index, qint64 value)
 {
+    if (m_pg)
+        m_pg->bind(index, QByteArray::number(value));
     if (m_stmt)
         noteBind(sqlite3_bind_int64(m_stmt, index, value), index);
 }
 
 bool NativeStatement::step()
 {
+    if (m_pg) {
+        const bool ok = m_pg->run();
+        if (!ok)
+            m_error = m_pg->errorText();
+        return ok;
+    }
     if (!m_stmt)
         return false;
     if (!m_bindError.isEmpty()) {
@@ -203,6 +248,21 @@ bool NativeStatement::step()
 
 bool NativeStatement::next()
 {
+    if (m_pg) {
+        if (!m_reading) {
+            m_error.clear();
+            if (!m_pg->run()) {
+                m_error = m_pg->errorText();
+                return false;
+            }
+            m_reading = true;
+            m_pgRow = -1;
+        }
+        if (++m_pgRow < m_pg->rows())
+            return true;
+        reset();
+        return false;
+    }
     if (!m_stmt)
         return false;
     if (!m_reading)
@@ -226,6 +286,9 @@ bool NativeStatement::next()
 
 void NativeStatement::reset()
 {
+    if (m_pg)
+        m_pg->clearResult();
+    m_pgRow = -1;
     if (m_stmt)
         sqlite3_reset(m_stmt);
     m_reading = false;
@@ -233,6 +296,8 @@ void NativeStatement::reset()
 
 int NativeStatement::columnIndex(const char *name) const
 {
+    if (m_pg)
+        return m_pg->columnIndex(name);
     if (!m_stmt)
         return -1;
     const int count = sqlite3_column_count(m_stmt);
@@ -244,6 +309,8 @@ int NativeStatement::columnIndex(const char *name) const
 
 QString NativeStatement::text(int column) const
 {
+    if (m_pg)
+        return m_pg->text(m_pgRow, column);
     if (!m_stmt || column < 0 || column >= sqlite3_data_count(m_stmt))
         return QString();
     switch (sqlite3_column_type(m_stmt, column)) {
@@ -277,7 +344,12 @@ QString NativeStatement::text(int column) const
     }
 }
 
-qint64 NativeStatement::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : -1; }
+qint64 NativeStatement::lastInsertRowId() const
+{
+    if (m_pg)
+        return m_pg->returned();
+    return m_db ? sqlite3_last_insert_rowid(m_db) : -1;
+}
 
 QString NativeStatement::displayText(const QVariantList &values) const
 {

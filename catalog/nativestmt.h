@@ -2,14 +2,19 @@
 // Prepared statements on the native handle of a catalog connection, for bulk
 // writes (an import writes hundreds of thousands of rows in one transaction)
 // and for reads run many times (a model's export reads every table's rows).
-// Values are always bound, never pasted into the text.
+// Values are always bound, never pasted into the text. On a PostgreSQL
+// catalog the statement is prepared there (see pgstatement.h); the row of an
+// INSERT ... RETURNING rowid is then its lastInsertRowId().
 #include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
+class PgStatement;
 
 class NativeStatement {
 public:
@@ -18,7 +23,7 @@ public:
     NativeStatement(const NativeStatement &) = delete;
     NativeStatement &operator=(const NativeStatement &) = delete;
 
-    bool isValid() const { return m_stmt != nullptr; }
+    bool isValid() const;
     // Binds the values in order (a null QString or an invalid QVariant binds NULL) and runs the statement.
     bool exec(const QVariantList &values);
     // Binding one by one (1-based), for bulk loops: the texts must stay alive until step().
@@ -55,6 +60,9 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    // On a PostgreSQL catalog: the statement there, and the row being read.
+    std::unique_ptr<PgStatement> m_pg;
+    int m_pgRow = -1;
     void noteBind(int rc, int index);
 
     QString m_sql;

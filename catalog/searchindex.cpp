@@ -2,6 +2,7 @@
 
 #include "catalog/dialect.h"
 #include "catalog/nativestmt.h"
+#include "catalog/pgcatalog.h"
 #include "catalog/searchindexddl.h"
 #include "catalog/transaction.h"
 
@@ -41,13 +42,16 @@ std::string documentsOf(const char *index, const std::string &text, bool remove,
 {
     return std::string("INSERT INTO ") + index + "(" + (remove ? std::string(index) + ", " : std::string()) + "rowid, X) SELECT "
         + (remove ? "'delete', " : "") + "id, x FROM (SELECT D.DOC_ID AS id, " + text
-        + " AS x FROM SEARCH_DOCS D WHERE " + which + "=?1) WHERE length(x) > 0";
+        + " AS x FROM SEARCH_DOCS D WHERE " + which + "=?1) WHERE x <> ''";
 }
 
 } // namespace
 
 bool hasSearchIndex(const QSqlDatabase &db)
 {
+    // The index is SQLite's (FTS5); a catalog in PostgreSQL has none.
+    if (isPostgres(db))
+        return false;
     QStringList names;
     for (const char *t : searchddl::kTables)
         names << QLatin1Char('\'') + QLatin1String(t) + QLatin1Char('\'');
@@ -235,6 +239,8 @@ bool SearchIndexWriter::markIndexed(const QString &model)
 
 QStringList unindexedModels(const QSqlDatabase &db)
 {
+    if (isPostgres(db))
+        return {}; // no index there, and a failing statement would end the caller's transaction
     // Without the index the statement fails and no model is listed.
     QStringList models;
     // The distinct models of each table, stepping through its key index from

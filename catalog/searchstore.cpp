@@ -1,5 +1,6 @@
 #include "catalog/searchstore.h"
 
+#include "catalog/dialect.h"
 #include "catalog/nativestmt.h"
 #include "catalog/searchindex.h"
 #include "catalog/searchtokens.h"
@@ -25,7 +26,9 @@
 namespace {
 
 // A LIKE pattern "%term%" in which the term's own % and _ (and the escape
-// character) match literally; used with ESCAPE '\'.
+// character) match literally; used with ESCAPE '\'. Letters A to Z are
+// lower-cased: LIKE ignores their case on SQLite, and PostgreSQL compares
+// them lower-cased (dialect::likeOperand).
 QString containsPattern(const QString &term)
 {
     QString escaped;
@@ -33,7 +36,8 @@ QString containsPattern(const QString &term)
     for (const QChar c : term) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
             escaped += QLatin1Char('\\');
-        escaped += c;
+        // Lower-cased as the texts it is compared with (see dialect::likeOperand).
+        escaped += c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + ('a' - 'A')) : c;
     }
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
@@ -198,15 +202,19 @@ namespace {
 // The found tables with their project's name and model file. The project name
 // and the model file come from the model's row and its project's row (both
 // keyed), so the names cost no query per table. Each table row joins at most
-// one of each, so DISTINCT A.* (column search) keeps its meaning.
+// one of each. A column search gives tables alike in every field once, the
+// first stored standing for them (SEARCH_ROW), as the grouping in
+// tablesGrouped() says.
 QString selectTables(bool columns)
 {
-    return QStringLiteral("select ") + (columns ? QStringLiteral("DISTINCT ") : QString())
-        + QStringLiteral("A.*, P.PROJECT_NAME AS SEARCH_PROJECT_NAME, M.PDM_FILE AS SEARCH_PDM_FILE"
+    return QStringLiteral("select ") + (columns ? QStringLiteral("A.PDM_ID, A.TABLE_NAME, A.TABLE_DESC, A.TABLE_MEMO, min(A.rowid)")
+                                                : QStringLiteral("A.*, A.rowid"))
+        + QStringLiteral(" AS SEARCH_ROW, P.PROJECT_NAME AS SEARCH_PROJECT_NAME, M.PDM_FILE AS SEARCH_PDM_FILE"
                          " from TABLE_INFO A"
                          " LEFT JOIN PDM_INFO M ON M.PDM_ID=A.PDM_ID"
                          " LEFT JOIN PROJECT_INFO P ON P.PROJECT_ID=M.PROJECT_ID WHERE ");
 }
+const char *const kTablesGrouped = " GROUP BY A.PDM_ID, A.TABLE_NAME, A.TABLE_DESC, A.TABLE_MEMO, P.PROJECT_NAME, M.PDM_FILE";
 
 QList<SearchRow> readRows(QSqlQuery &q)
 {
@@ -285,16 +293,17 @@ bool readTables(sqlite3 *conn, const QByteArray &sql, const QList<QByteArray> &b
     return rc == SQLITE_DONE;
 }
 
-// Whether an earlier table among those of the same name (sorted next to each
-// other) is alike in every field: a column search gives such rows once, as
-// its DISTINCT does on the scan.
+// Whether an earlier table among those whose names sort alike (next to each
+// other, names differing in letter case among them) is alike in every field:
+// a column search gives such rows once, as its grouping does on the scan.
 bool isTwin(const FoundTables &found, size_t i)
 {
     const std::vector<FoundTable> &tables = found.tables;
     const FoundTable &f = tables[i];
-    for (size_t j = i; j-- > 0 && found.same(tables[j].name, f.name);) {
+    for (size_t j = i; j-- > 0 && found.same(tables[j].key, f.key) && tables[j].name.isNull() == f.name.isNull();) {
         const FoundTable &g = tables[j];
-        if (found.same(g.model, f.model) && found.same(g.desc, f.desc) && found.same(g.memo, f.memo) && g.rowid != f.rowid)
+        if (found.same(g.name, f.name) && found.same(g.model, f.model) && found.same(g.desc, f.desc) && found.same(g.memo, f.memo)
+            && g.rowid != f.rowid)
             return true;
     }
     return false;
@@ -467,9 +476,10 @@ Result<QList<SearchRow>> SearchRepository::findTables(const QString &term, bool 
 
     bool usedHits = false;
     QString sql = selectTables(columns);
+    const auto matches = [&](const char *column) { return dialect::likeOperand(db, QLatin1String(column)) + like; };
     if (!columns) {
-        sql += QStringLiteral(" (A.TABLE_NAME") + like + QStringLiteral(" OR A.TABLE_MEMO") + like
-            + QStringLiteral(" OR A.TABLE_DESC") + like + QStringLiteral(")") + scopeClause;
+        sql += QStringLiteral(" (") + matches("A.TABLE_NAME") + QStringLiteral(" OR ") + matches("A.TABLE_MEMO")
+            + QStringLiteral(" OR ") + matches("A.TABLE_DESC") + QStringLiteral(")") + scopeClause;
     } else if (scope.kind != SearchScope::Model && prepareHits(db, containsPattern(term),
                                                                   scope.kind == SearchScope::Project ? scope.id : QString())) {
         sql += QStringLiteral(" (A.PDM_ID, A.TABLE_NAME) IN (SELECT PDM_ID, TABLE_NAME FROM temp.SEARCH_HITS)");
@@ -479,12 +489,13 @@ Result<QList<SearchRow>> SearchRepository::findTables(const QString &term, bool 
         // The columns are scanned once and the tables found through their
         // key index; joining the other way round (every table probing its
         // columns) takes three times as long on a large catalog.
-        sql += QStringLiteral(" (A.PDM_ID, A.TABLE_NAME) IN (SELECT B.PDM_ID, B.TABLE_NAME FROM TABLE_FIELDS B WHERE "
-                              " (B.FIELD_NAME")
-            + like + QStringLiteral(" OR B.FILED_DESC") + like + QStringLiteral(" OR B.FILED_MEMO") + like
-            + QStringLiteral(")") + scopeClause + QStringLiteral(")");
+        sql += QStringLiteral(" (A.PDM_ID, A.TABLE_NAME) IN (SELECT B.PDM_ID, B.TABLE_NAME FROM TABLE_FIELDS B WHERE  (")
+            + matches("B.FIELD_NAME") + QStringLiteral(" OR ") + matches("B.FILED_DESC") + QStringLiteral(" OR ")
+            + matches("B.FILED_MEMO") + QStringLiteral(")") + scopeClause + QStringLiteral(")");
     }
-    sql += QStringLiteral(" ORDER BY A.TABLE_NAME COLLATE LISTNAME");
+    // By name in list order, tables of the same name in the order they were stored.
+    sql += (columns ? QLatin1String(kTablesGrouped) : QLatin1String()) + QStringLiteral(" ORDER BY ")
+        + dialect::listOrder(db, QStringLiteral("A.TABLE_NAME")) + QStringLiteral(", SEARCH_ROW");
 
     QSqlQuery q(db);
     q.setForwardOnly(true);

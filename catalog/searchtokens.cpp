@@ -8,9 +8,18 @@ namespace catalog {
 
 namespace {
 
-// The length of the UTF-8 character starting with byte c; a byte that cannot
-// start one counts as a character of its own.
-inline int charBytes(unsigned char c) { return c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; }
+// The length of the character starting at text[i] (before end), read as
+// SQLite reads UTF-8 for LIKE: a lead byte takes the continuation bytes that
+// follow it (as many as it announces, at most), anything else is one byte.
+inline int charBytes(const char *text, int i, int end)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int announced = c < 0xC0 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    int n = 1;
+    while (n <= announced && i + n < end && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
 
 // Where the text from..end ends after at most kSearchTokenChars characters;
 // *count (when given) tells how many it has.
@@ -18,7 +27,7 @@ inline int pieceEnd(const char *text, int from, int end, int *count = nullptr)
 {
     int i = from, chars = 0;
     for (; i < end && chars < kSearchTokenChars; ++chars)
-        i += charBytes(static_cast<unsigned char>(text[i]));
+        i += charBytes(text, i, end);
     if (count)
         *count = chars;
     return i < end ? i : end;
@@ -58,7 +67,7 @@ int tokenize(Fts5Tokenizer *self, void *ctx, int flags, const char *text, int si
         int seen = start;
         while (seen < end && t[seen] != '\0')
             ++seen;
-        for (int s = start; s < seen; s += charBytes(static_cast<unsigned char>(t[s]))) {
+        for (int s = start; s < seen; s += charBytes(t, s, seen)) {
             int chars = 0;
             const int e = pieceEnd(t, s, seen, &chars);
             if (chars < kSearchTokenMinChars)

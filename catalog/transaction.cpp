@@ -17,6 +17,11 @@ Transaction::Transaction(const QSqlDatabase &db, Kind kind) : m_db(db)
         m_active = run(QStringLiteral("SAVEPOINT ") + m_savepoint);
     } else {
         m_active = run(dialect::beginTransactionSql(m_db, kind == Write ? dialect::WriteTransaction : dialect::LocalTransaction));
+        const QString lock = kind == Write ? dialect::writeLockSql(m_db) : QString();
+        if (m_active && !lock.isEmpty() && !run(lock)) {
+            run(QStringLiteral("ROLLBACK"));
+            m_active = false;
+        }
     }
 }
 

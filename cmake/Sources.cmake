@@ -23,6 +23,7 @@ set(CORE_SOURCES
   catalog/searchindex.cpp
   catalog/searchtokens.cpp
   catalog/pgcatalog.cpp
+  catalog/pgstatement.cpp
   catalog/migrate.cpp
   catalog/searchstore.cpp
   catalog/modelsession.cpp

@@ -551,14 +551,12 @@ private slots:
         QVERIFY(runCli({"--catalog", QDir(dir).filePath("option.mdb"), "catalog", "info"}).out.contains("models: 1\n"));
         QVERIFY(runCli({"catalog", "info"}).out.contains("models: 0\n"));
 
-        // A command that works on SQLite catalogs only refuses a PostgreSQL
-        // catalog with the reason; an unreachable one fails; neither shows the password.
-        r = runCli({"--catalog", "postgresql://ann:s3cret@db.example/dict", "search", "x"});
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains("PostgreSQL") && !r.err.contains("s3cret"), qPrintable(r.err));
-        r = runCli({"--catalog", "postgresql://ann:s3cret@db.example/dict", "catalog", "info"});
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains("postgresql://ann:***@db.example/dict") && !r.err.contains("s3cret"), qPrintable(r.err));
+        // An unreachable PostgreSQL catalog fails with the reason, never showing the password.
+        for (const char *command : {"search", "catalog"}) {
+            r = runCli({"--catalog", "postgresql://ann:s3cret@db.example/dict", command, QLatin1String(command) == "search" ? "x" : "info"});
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains("postgresql://ann:***@db.example/dict") && !r.err.contains("s3cret"), qPrintable(r.err));
+        }
         QCOMPARE(runCli({"--catalog"}).code, 2);
         qunsetenv("TABULORIX_CATALOG");
         QVERIFY(settingsstore::setValue("catalog", QString()));

@@ -279,6 +279,91 @@ private slots:
         QVERIFY2(d.isEmpty(), qPrintable("indexed: " + d));
     }
 
+    // Rows written by another program with texts the import never gives
+    // (bytes that are not UTF-8, a text starting with NUL), then indexed by
+    // the builder: the index finds what the scan finds.
+    void oddTextsWrittenElsewhere_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("columns");
+        QTest::newRow("not UTF-8 before the term")
+            << "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES ('PROBE_A','PROBE_BAD', CAST(X'F06162637A7A78' AS TEXT))"
+            << "bczz" << false;
+        QTest::newRow("table name starting with NUL")
+            << "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES ('PROBE_A', char(0)||'PROBE_NUL', 'nulfinder')"
+            << "nulfinder" << false;
+        QTest::newRow("first column name starting with NUL")
+            << "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME) VALUES ('PROBE_A','PROBE_NULCOL');"
+               "INSERT INTO TABLE_FIELDS (PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC) VALUES ('PROBE_A','PROBE_NULCOL', char(0)||'c', 'colnulfinder')"
+            << "colnulfinder" << true;
+        QTest::newRow("two characters outside the BMP at a text's end")
+            << "INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES ('PROBE_A','PROBE_ASTRAL', 'x😀😀')"
+            << "😀😀" << false;
+    }
+    void oddTextsWrittenElsewhere()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, term);
+        QFETCH(bool, columns);
+        QSqlDatabase db = catalog::db();
+        QVERIFY(testenv::execSql(db, "INSERT OR IGNORE INTO PDM_INFO (PDM_ID, PROJECT_ID) VALUES ('PROBE_A', 1)"));
+        for (const QString &sql : setup.split(';'))
+            QVERIFY2(testenv::execSql(db, sql), qPrintable(sql));
+        QVERIFY(catalog::buildSearchIndex(db));
+        QCOMPARE(catalog::unindexedModels(db), QStringList());
+        const QStringList want = scanned(db, term, columns, {});
+        QVERIFY(!want.isEmpty());
+        QCOMPARE(keys(runSearch(db, term, columns, {}).value_or({})), want);
+    }
+
+    // The index and the program's own scan (the index taken away for one
+    // search) give the same rows, every field, in the same order.
+    void indexAndScanAgreeRowForRow_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("columns");
+        for (const char *t : {"probe_case", "user", "_id", "用户", "time"})
+            for (const bool c : {false, true})
+                QTest::newRow(qPrintable(QString("%1 %2").arg(t, c ? "columns" : "tables"))) << QString(t) << c;
+    }
+    void indexAndScanAgreeRowForRow()
+    {
+        QFETCH(QString, term);
+        QFETCH(bool, columns);
+        QSqlDatabase db = catalog::db();
+        // Same-named tables in two models written in the opposite order of
+        // their ids, and twins whose names differ in letter case only.
+        QVERIFY(testenv::execSql(db, "INSERT OR IGNORE INTO PDM_INFO (PDM_ID, PROJECT_ID) VALUES ('PROBE_B', 1), ('PROBE_C', 1)"));
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT count(*) FROM TABLE_INFO WHERE PDM_ID='PROBE_C'") && q.next());
+        if (q.value(0).toInt() == 0) {
+            q.finish();
+            for (const char *sql : {"INSERT INTO TABLE_INFO (PDM_ID,TABLE_NAME,TABLE_DESC) VALUES ('PROBE_C','PROBE_CASE','c'),"
+                                    "('PROBE_B','PROBE_CASE','b'), ('PROBE_C','probe_case','d'), ('PROBE_C','PROBE_CASE','c')",
+                                    "INSERT INTO TABLE_FIELDS (PDM_ID,TABLE_NAME,FIELD_NAME) VALUES ('PROBE_C','PROBE_CASE','PROBE_CASE_COL'),"
+                                    "('PROBE_B','PROBE_CASE','PROBE_CASE_COL'), ('PROBE_C','probe_case','PROBE_CASE_COL')"})
+                QVERIFY(testenv::execSql(db, sql));
+            QVERIFY(catalog::buildSearchIndex(db));
+        }
+        const auto flat = [](const QList<SearchRow> &rows) {
+            QStringList out;
+            for (const SearchRow &r : rows)
+                out << QStringList{r.tableName, r.tableDesc, r.projectName, r.modelFile, r.modelId}.join('|');
+            return out;
+        };
+        const QStringList indexed = flat(runSearch(db, term, columns, {}).value_or({}));
+        QVERIFY(QSqlQuery(db).exec("SAVEPOINT probe_scan"));
+        QVERIFY(QSqlQuery(db).exec("DROP TRIGGER SEARCH_TABLES_INSERT"));
+        QVERIFY(!catalog::hasSearchIndex(db));
+        const QStringList viaScan = flat(runSearch(db, term, columns, {}).value_or({}));
+        QVERIFY(QSqlQuery(db).exec("ROLLBACK TO probe_scan"));
+        QVERIFY(QSqlQuery(db).exec("RELEASE probe_scan"));
+        QVERIFY(catalog::hasSearchIndex(db));
+        QVERIFY(!viaScan.isEmpty());
+        QCOMPARE(indexed, viaScan);
+    }
+
     void projectDeleteTakesTheEntries()
     {
         QSqlDatabase db = catalog::db();
