@@ -70,8 +70,10 @@ class BenchServer:
     (sock, psql and the environment it ran in are kept);
     stopped when the with-block ends."""
 
-    def __init__(self, work, bindir, tables, columns):
+    def __init__(self, work, bindir, tables, columns, settings=("fsync=off",)):
+        # tables 0: an empty database "bench"; settings: the server's -c settings beside the socket's.
         self.work, self.bindir, self.tables, self.columns = work, bindir, tables, columns
+        self.settings = settings
         self.server = None
 
     def __enter__(self):
@@ -96,7 +98,7 @@ class BenchServer:
         log = open(os.path.join(work, "server.log"), "w")
         self.server = server = subprocess.Popen(
             as_server_user([os.path.join(bindir, "postgres"), "-D", data, "-k", sock, "-c", "listen_addresses=",
-                            "-c", "fsync=off", "-c", "max_locks_per_transaction=1024"]),
+                            "-c", "max_locks_per_transaction=1024"] + [a for kv in self.settings for a in ("-c", kv)]),
             stdout=log, stderr=log, env=env, cwd=sock)
         psql = [os.path.join(bindir, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", sock, "-U", "postgres"]
         for _ in range(600):
@@ -107,6 +109,9 @@ class BenchServer:
                 sys.exit("postgres did not start; see its log")
             time.sleep(0.1)
         subprocess.run(psql + ["-d", "postgres", "-c", "CREATE DATABASE bench"], check=True)
+        self.sock, self.psql, self.env = sock, psql, env
+        if not self.tables:
+            return self
         print("loading %d tables x %d columns ..." % (self.tables, self.columns), flush=True)
         gen = subprocess.Popen([sys.executable, os.path.join(BENCH, "gen_pgschema.py"), "--tables", str(self.tables),
                                 "--columns", str(self.columns)], stdout=subprocess.PIPE)

@@ -3,6 +3,7 @@
 #include "catalog/catalogstore.h"
 #include "catalog/dialect.h"
 #include "catalog/nativestmt.h"
+#include "catalog/pgcatalog.h"
 #include "catalog/searchindex.h"
 #include "catalog/transaction.h"
 
@@ -57,6 +58,7 @@ ModelWriteSession::~ModelWriteSession()
         s.reset();
     m_delColumn.reset();
     m_index.reset();
+    m_bulk.reset();
     m_transaction.reset();
 }
 
@@ -99,6 +101,9 @@ bool ModelWriteSession::begin(QString *modelId, const QString &path, QString *pr
         sqlite3 *handle = sqliteHandle(m_db);
         m_rowBytesLimit = handle ? sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1) : 0;
     }
+    // A catalog in PostgreSQL takes the rows by COPY.
+    if (isPostgres(m_db))
+        m_bulk = std::make_unique<PgBulkRows>(m_db);
     m_index = std::make_unique<SearchIndexWriter>(m_db);
     if (!m_index->forgetModel(m_model)) {
         m_error = m_index->errorText();
@@ -222,6 +227,17 @@ bool ModelWriteSession::addTable(const PreparedRows &rows, const PreparedTable &
         m_tableRows[t.replaces] = -1;
         --m_tableCount;
     }
+    if (m_bulk) {
+        const qint64 row = m_bulk->addTable(m_modelUtf8, rows.text(t.code), rows.text(t.name), rows.text(t.memo));
+        if (row < 0) {
+            m_error = m_bulk->errorText();
+            return false;
+        }
+        m_tableRows.append(row);
+        m_tableDocs.append(0); // the search index is SQLite's
+        ++m_tableCount;
+        return true;
+    }
     m_insTable->bindUtf8(1, m_modelUtf8);
     m_insTable->bindUtf8(2, rows.text(t.code));
     m_insTable->bindUtf8(3, rows.text(t.name));
@@ -258,10 +274,22 @@ bool ModelWriteSession::addColumn(const PreparedRows &rows, const PreparedColumn
         m_columnRows[c.replaces] = -1; // a key column replaced so keeps nothing
         --m_columnCount;
     }
-    bindColumn(*m_insColumn, 1, rows, c);
-    if (!m_insColumn->step())
-        return refuseColumn(m_insColumn->errorText(), rows, c);
-    m_columnRows.append(m_insColumn->lastInsertRowId());
+    if (m_bulk) {
+        QByteArrayView texts[10];
+        for (int i = 0; i < 10; ++i)
+            texts[i] = rows.text(c.texts[i]);
+        const qint64 row = m_bulk->addColumn(m_modelUtf8, texts, c.order, c.precision, c.scale);
+        if (row < 0) {
+            m_error = m_bulk->errorText();
+            return false;
+        }
+        m_columnRows.append(row);
+    } else {
+        bindColumn(*m_insColumn, 1, rows, c);
+        if (!m_insColumn->step())
+            return refuseColumn(m_insColumn->errorText(), rows, c);
+        m_columnRows.append(m_insColumn->lastInsertRowId());
+    }
     ++m_columnCount;
     noteColumnTexts(rows, c);
     return true;
@@ -348,6 +376,8 @@ bool ModelWriteSession::refuseColumn(const QString &why, const PreparedRows &row
 
 bool ModelWriteSession::markKeyColumns(const QList<int> &columnIndexes)
 {
+    if (!flushBulk())
+        return false;
     QList<qint64> rows;
     for (const int index : columnIndexes) {
         const qint64 row = index >= 0 ? m_columnRows.value(index, -1) : -1;
@@ -382,6 +412,8 @@ bool ModelWriteSession::markKeyColumns(const QList<int> &columnIndexes)
 bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QString &path, const QString &dbType)
 {
     switchTriggers(true);
+    if (!flushBulk())
+        return false;
     {
         NativeStatement delDiagramLinks(m_db, "DELETE FROM PDM_PDIAGRAMS_TABLE WHERE PDM_ID=? and PDIAGRAM_ID=?");
         NativeStatement insDiagram(m_db, "INSERT INTO PDM_PHYSICALDIAGRAMS(PDM_ID,PDIAGRAM_ID,PDIAGRAMR_NAME) VALUES (?,?,?)");
@@ -408,6 +440,14 @@ bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QSt
             for (const QString &code : d.tableCodes) {
                 // Shown twice on one diagram, a table is stored once.
                 const QVariant table = storedText(code);
+                if (m_bulk && idAsStored) {
+                    if (!links.contains(table.toString()) && !m_bulk->addLink(m_model, id.toString(), table.toString())) {
+                        m_error = m_bulk->errorText();
+                        return false;
+                    }
+                    links.insert(table.toString());
+                    continue;
+                }
                 if ((!idAsStored || links.contains(table.toString())) && !delLink.exec({m_model, table, id}))
                     return failed(delLink);
                 if (!insLink.exec({storedText(m_model), id, table}))
@@ -415,6 +455,8 @@ bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QSt
                 links.insert(table.toString());
             }
         }
+        if (!flushBulk())
+            return false;
     }
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("UPDATE PDM_INFO SET PDM_EDIT_DATE=?,TABULORIX_READ_DATE=?,DB_TYPE=? WHERE PDM_ID=?"));
@@ -441,15 +483,27 @@ bool ModelWriteSession::finish(const QList<PreparedDiagram> &diagrams, const QSt
 void ModelWriteSession::rollback()
 {
     switchTriggers(true);
+    m_bulk.reset();
     if (m_transaction)
         m_transaction->rollback();
 }
 
 bool ModelWriteSession::deleteRow(NativeStatement &del, qint64 row)
 {
+    if (!flushBulk())
+        return false;
     del.bindInt(1, row);
     if (!del.step()) {
         m_error = del.errorText();
+        return false;
+    }
+    return true;
+}
+
+bool ModelWriteSession::flushBulk()
+{
+    if (m_bulk && !m_bulk->flush()) {
+        m_error = m_bulk->errorText();
         return false;
     }
     return true;

@@ -69,6 +69,7 @@ struct PreparedDiagram {
 class NativeStatement;
 namespace catalog {
 
+class PgBulkRows;
 class SearchIndexWriter;
 class Transaction;
 
@@ -124,6 +125,8 @@ private:
     // Ends the session on a column row the catalog refused; false.
     bool refuseColumn(const QString &why, const PreparedRows &rows, const PreparedColumn &c);
     bool deleteRow(NativeStatement &del, qint64 row);
+    // Sends the rows waiting for COPY (PostgreSQL) before another statement.
+    bool flushBulk();
     void switchTriggers(bool on);
 
     QSqlDatabase m_db;
@@ -134,6 +137,7 @@ private:
     bool m_severalRowsPerInsert = false;
     qint64 m_rowBytesLimit = 0; // the catalog's length limit of a value and of a row
     std::unique_ptr<SearchIndexWriter> m_index;
+    std::unique_ptr<PgBulkRows> m_bulk; // the rows' way into a PostgreSQL catalog
     std::unique_ptr<Transaction> m_transaction;
     QString m_model;
     QByteArray m_modelUtf8;

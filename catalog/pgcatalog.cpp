@@ -328,4 +328,218 @@ bool PgCopy::finish()
     return ok;
 }
 
+// ---- bulk rows ---------------------------------------------------------------------
+
+namespace {
+
+// One field in COPY's text form: NULL as \N, the rest with backslash, tab and
+// line breaks escaped.
+void appendField(QByteArray &out, QByteArrayView utf8)
+{
+    if (utf8.isNull()) {
+        out += "\\N";
+        return;
+    }
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+}
+
+constexpr qsizetype kBulkBytes = 4 << 20;    // table rows or links sent once this much waits
+constexpr qsizetype kStreamBytes = 256 << 10; // column rows streamed in pieces of this much
+
+} // namespace
+
+PgBulkRows::PgBulkRows(const QSqlDatabase &db) : m_db(db) {}
+
+PgBulkRows::~PgBulkRows()
+{
+    if (!m_streaming)
+        return;
+    PGconn *conn = pgHandle(m_db);
+    if (!conn)
+        return;
+    PQputCopyEnd(conn, "the model is not kept");
+    while (PGresult *res = PQgetResult(conn))
+        PQclear(res);
+}
+
+bool PgBulkRows::start()
+{
+    if (m_started)
+        return true;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT nextval(pg_get_serial_sequence('table_info', 'rowid')), "
+                               "nextval(pg_get_serial_sequence('table_fields', 'rowid'))"))
+        || !q.next()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    m_nextTable = q.value(0).toLongLong();
+    m_nextColumn = q.value(1).toLongLong();
+    m_started = true;
+    return true;
+}
+
+qint64 PgBulkRows::addTable(QByteArrayView model, QByteArrayView code, QByteArrayView name, QByteArrayView memo)
+{
+    if (!start())
+        return -1;
+    const qint64 id = m_nextTable++;
+    m_tables += QByteArray::number(id);
+    for (const QByteArrayView v : {model, code, name, memo}) {
+        m_tables += '\t';
+        appendField(m_tables, v);
+    }
+    m_tables += '\n';
+    if (m_tables.size() > kBulkBytes && !flush())
+        return -1;
+    return id;
+}
+
+qint64 PgBulkRows::addColumn(QByteArrayView model, const QByteArrayView (&texts)[10], qint64 order, qint64 precision, qint64 scale)
+{
+    if (!start())
+        return -1;
+    const qint64 id = m_nextColumn++;
+    m_columns += QByteArray::number(id);
+    m_columns += '\t';
+    appendField(m_columns, model);
+    for (const QByteArrayView &v : texts) {
+        m_columns += '\t';
+        appendField(m_columns, v);
+    }
+    for (const qint64 n : {order, precision, scale}) {
+        m_columns += '\t';
+        m_columns += QByteArray::number(n);
+    }
+    m_columns += '\n';
+    if (m_columns.size() > kStreamBytes && !stream())
+        return -1;
+    return id;
+}
+
+namespace {
+const char *const kColumnColumns = "rowid, pdm_id, table_name, field_name, filed_desc, data_type, data_length, can_null, "
+                                   "field_check, filed_memo, f_default_value, is_pkey, field_order, int_count, decimal_count";
+} // namespace
+
+bool PgBulkRows::stream()
+{
+    PGconn *conn = pgHandle(m_db);
+    if (!conn) {
+        m_error = QStringLiteral("not a PostgreSQL connection");
+        return false;
+    }
+    if (!m_streaming) {
+        PGresult *r = PQexec(conn, (QByteArray("COPY table_fields (") + kColumnColumns + ") FROM STDIN").constData());
+        m_streaming = PQresultStatus(r) == PGRES_COPY_IN;
+        if (!m_streaming)
+            m_error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        if (!m_streaming)
+            return false;
+    }
+    if (PQputCopyData(conn, m_columns.constData(), int(m_columns.size())) != 1) {
+        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        return false;
+    }
+    m_columns.clear();
+    return true;
+}
+
+bool PgBulkRows::endStream()
+{
+    if (!m_streaming)
+        return true;
+    m_streaming = false;
+    PGconn *conn = pgHandle(m_db);
+    bool ok = PQputCopyEnd(conn, nullptr) == 1;
+    if (!ok)
+        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    while (PGresult *res = PQgetResult(conn)) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && ok) {
+            m_error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            ok = false;
+        }
+        PQclear(res);
+    }
+    return ok;
+}
+
+bool PgBulkRows::addLink(const QString &model, const QString &diagram, const QString &table)
+{
+    const QString values[] = {model, diagram, table};
+    for (int i = 0; i < 3; ++i) {
+        if (i)
+            m_links += '\t';
+        const QByteArray utf8 = values[i].toUtf8();
+        appendField(m_links, values[i].isNull() ? QByteArrayView() : QByteArrayView(utf8.isNull() ? QByteArray("") : utf8));
+    }
+    m_links += '\n';
+    return m_links.size() <= kBulkBytes || flush();
+}
+
+bool PgBulkRows::send(const char *table, const char *columns, QByteArray &rows)
+{
+    if (rows.isEmpty())
+        return true;
+    PGconn *conn = pgHandle(m_db);
+    if (!conn) {
+        m_error = QStringLiteral("not a PostgreSQL connection");
+        return false;
+    }
+    PGresult *r = PQexec(conn, (QByteArray("COPY ") + table + " (" + columns + ") FROM STDIN").constData());
+    const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+    if (!copying)
+        m_error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!copying)
+        return false;
+    bool ok = PQputCopyData(conn, rows.constData(), int(rows.size())) == 1;
+    ok = PQputCopyEnd(conn, ok ? nullptr : "not sent") == 1 && ok;
+    if (!ok)
+        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    while (PGresult *res = PQgetResult(conn)) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && ok) {
+            m_error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            ok = false;
+        }
+        PQclear(res);
+    }
+    rows.clear();
+    return ok;
+}
+
+bool PgBulkRows::flush()
+{
+    // The open stream first: no other statement runs while it is open.
+    if (m_streaming && (!(m_columns.isEmpty() || stream()) || !endStream()))
+        return false;
+    if (!send("pdm_pdiagrams_table", "pdm_id, pdiagram_id, table_name", m_links))
+        return false;
+    if (!m_started)
+        return true;
+    if (!send("table_info", "rowid, pdm_id, table_name, table_desc, table_memo", m_tables)
+        || !send("table_fields", kColumnColumns, m_columns))
+        return false;
+    // Later rows are numbered after these.
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT setval(pg_get_serial_sequence('table_info', 'rowid'), ?, false), "
+                             "setval(pg_get_serial_sequence('table_fields', 'rowid'), ?, false)"));
+    q.addBindValue(m_nextTable);
+    q.addBindValue(m_nextColumn);
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 } // namespace catalog

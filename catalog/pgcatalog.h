@@ -14,6 +14,7 @@
 #include "common/result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -69,6 +70,45 @@ private:
     QByteArray m_buffer;
     QString m_error;
     bool m_started = false;
+    bool m_streaming = false; // the column rows' COPY is open
+};
+
+// The table and column rows of a model written into a PostgreSQL catalog by
+// COPY. Rows are numbered here, from the sequences' next values on: the
+// session writing them holds the catalog's writer lock (see
+// dialect::writeLockSql), so no one else takes numbers meanwhile, and the
+// sequences are set past the numbers used when the rows are sent. Column rows
+// stream to the server as they come (it stores them while the file is still
+// being read); table rows and diagram links wait in memory. flush() ends the
+// stream and sends the rest; it must come before any other statement.
+class PgBulkRows {
+public:
+    explicit PgBulkRows(const QSqlDatabase &db);
+    // Ends an open stream without keeping it (the transaction then rolls back).
+    ~PgBulkRows();
+    PgBulkRows(const PgBulkRows &) = delete;
+    PgBulkRows &operator=(const PgBulkRows &) = delete;
+    // The rows' numbers, or -1 when the numbers could not be had (errorText()).
+    qint64 addTable(QByteArrayView model, QByteArrayView code, QByteArrayView name, QByteArrayView memo);
+    // texts: TABLE_NAME .. IS_PKEY (ten), then the order, precision and scale.
+    qint64 addColumn(QByteArrayView model, const QByteArrayView (&texts)[10], qint64 order, qint64 precision, qint64 scale);
+    // A diagram's link to a table it shows (PDM_PDIAGRAMS_TABLE); null texts are NULL.
+    bool addLink(const QString &model, const QString &diagram, const QString &table);
+    bool flush();
+    QString errorText() const { return m_error; }
+
+private:
+    bool start();
+    bool send(const char *table, const char *columns, QByteArray &rows);
+    bool stream(); // sends the column rows waiting, opening their COPY first
+    bool endStream();
+
+    QSqlDatabase m_db;
+    bool m_started = false;
+    bool m_streaming = false; // the column rows' COPY is open
+    qint64 m_nextTable = -1, m_nextColumn = -1;
+    QByteArray m_tables, m_columns, m_links;
+    QString m_error;
 };
 
 } // namespace catalog
