@@ -158,7 +158,9 @@ void emptyWorkFolder()
 void closeAndCompactCatalog()
 {
     catalog::closeCatalog();
-    compactCatalog(apppaths::catalogPath());
+    // Only a SQLite file is compacted; a catalog in PostgreSQL is its server's to keep.
+    if (!apppaths::catalogPath().isEmpty())
+        compactCatalog(apppaths::catalogPath());
 }
 
 } // namespace startup

@@ -8,6 +8,7 @@
 #include "browser/pagetabs.h"
 #include "browser/projecttreepanel.h"
 #include "browser/searchbar.h"
+#include "catalog/changewatch.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogreader.h"
@@ -60,6 +61,9 @@ void Tfrmmain::FormActivate()
         return;
     }
     setWindowTitle(appTitle());
+    // Models another user imports or deletes show up in the tree (the selection kept).
+    auto *watch = new catalog::CatalogChangeWatch(catalog::db(), this);
+    connect(watch, &catalog::CatalogChangeWatch::changedElsewhere, this, &Tfrmmain::rebuildProjectTree);
     startup::ensureWorkFolder();
     readToolPaths();
     m_pageTabs->loadBlankPages();

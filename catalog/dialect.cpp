@@ -136,6 +136,11 @@ QString writeLockSql(const QSqlDatabase &db)
     return nativePgHandle(db) ? QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tabulorix catalog writer'))") : QString();
 }
 
+QString changeNoticeSql(const QSqlDatabase &db)
+{
+    return nativePgHandle(db) ? QStringLiteral("NOTIFY ") + QLatin1String(kCatalogChannel) : QString();
+}
+
 QString returningRowid(const QSqlDatabase &db) { return nativePgHandle(db) ? QStringLiteral(" RETURNING rowid") : QString(); }
 
 bool inTransaction(const QSqlDatabase &db)

@@ -67,6 +67,11 @@ QString beginTransactionSql(const QSqlDatabase &db, TransactionKind kind);
 // writer, as SQLite's write lock makes it: on PostgreSQL a lock held until the
 // transaction ends (writers then take free ids one after another); empty on SQLite.
 QString writeLockSql(const QSqlDatabase &db);
+// What a write transaction runs before it commits so that other programs
+// using the catalog hear of the change (PostgreSQL's NOTIFY on
+// kCatalogChannel, delivered with the commit); empty on SQLite.
+inline constexpr const char *kCatalogChannel = "tabulorix_catalog";
+QString changeNoticeSql(const QSqlDatabase &db);
 // What an INSERT into the numbered tables (TABLE_INFO, TABLE_FIELDS) ends in
 // so that its row's number can be read back: " RETURNING rowid" on PostgreSQL.
 QString returningRowid(const QSqlDatabase &db);

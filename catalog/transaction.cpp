@@ -17,6 +17,7 @@ Transaction::Transaction(const QSqlDatabase &db, Kind kind) : m_db(db)
         m_active = run(QStringLiteral("SAVEPOINT ") + m_savepoint);
     } else {
         m_active = run(dialect::beginTransactionSql(m_db, kind == Write ? dialect::WriteTransaction : dialect::LocalTransaction));
+        m_writes = kind == Write;
         const QString lock = kind == Write ? dialect::writeLockSql(m_db) : QString();
         if (m_active && !lock.isEmpty() && !run(lock)) {
             run(QStringLiteral("ROLLBACK"));
@@ -44,7 +45,10 @@ bool Transaction::commit()
 {
     if (!m_active)
         return false;
-    const bool ok = run(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
+    // Others hear of what a write transaction changed when it commits.
+    const QString notice = m_writes ? dialect::changeNoticeSql(m_db) : QString();
+    const bool ok = (notice.isEmpty() || run(notice))
+        && run(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
     if (!ok) {
         const QString error = m_error;
         rollback();

@@ -40,6 +40,7 @@ private:
 
     QSqlDatabase m_db;
     QString m_savepoint; // set when nested in an outer transaction
+    bool m_writes = false; // a write transaction of its own (not a savepoint)
     QString m_error;
     bool m_active = false;
 };

@@ -24,6 +24,7 @@ set(CORE_SOURCES
   catalog/searchtokens.cpp
   catalog/pgcatalog.cpp
   catalog/pgstatement.cpp
+  catalog/changewatch.cpp
   catalog/migrate.cpp
   catalog/searchstore.cpp
   catalog/modelsession.cpp

@@ -75,11 +75,14 @@ tabulorix_test(test_dbimportcli SOURCES test_dbimportcli.cpp liveservers.cpp)
 if(TARGET test_dbimportcli)
   add_dependencies(test_dbimportcli tabulorix-cli)
 endif()
-# The catalog kept in PostgreSQL, through the command line.
+# The catalog kept in PostgreSQL, through the command line and in the main window.
 tabulorix_test(test_catalogpg SOURCES test_catalogpg.cpp liveservers.cpp)
-if(TARGET test_catalogpg)
-  add_dependencies(test_catalogpg tabulorix-cli)
-endif()
+tabulorix_test(test_catalogpgwindow WIDGETS SOURCES test_catalogpgwindow.cpp liveservers.cpp)
+foreach(_t test_catalogpg test_catalogpgwindow)
+  if(TARGET ${_t})
+    add_dependencies(${_t} tabulorix-cli)
+  endif()
+endforeach()
 
 # Version check and updater, against a local web server started by the tests.
 tabulorix_test(test_update SOURCES test_update.cpp updateserver.cpp)
