@@ -240,96 +240,6 @@ Result<QSqlDatabase> openPgCatalog(const QString &location, const QString &name,
 
 // ---- COPY --------------------------------------------------------------------------
 
-PgCopy::PgCopy(const QSqlDatabase &db, const QString &table, const QStringList &columns)
-{
-    PGconn *conn = pgHandle(db);
-    m_conn = conn;
-    if (!conn) {
-        m_error = QStringLiteral("not a PostgreSQL connection");
-        return;
-    }
-    QStringList names;
-    for (const QString &c : columns)
-        names << quoted(db, c.toLower());
-    const QByteArray sql = (QStringLiteral("COPY ") + table.toLower() + QStringLiteral(" (") + names.join(QLatin1Char(','))
-                            + QStringLiteral(") FROM STDIN"))
-                               .toUtf8();
-    PGresult *r = PQexec(conn, sql.constData());
-    if (PQresultStatus(r) == PGRES_COPY_IN)
-        m_started = true;
-    else
-        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    PQclear(r);
-    m_buffer.reserve(1 << 20);
-}
-
-PgCopy::~PgCopy()
-{
-    if (m_started)
-        finish();
-}
-
-bool PgCopy::add(const QVariantList &row)
-{
-    if (!m_started)
-        return false;
-    for (int i = 0; i < row.size(); ++i) {
-        if (i)
-            m_buffer += '\t';
-        const QVariant &v = row.at(i);
-        if (!v.isValid() || v.isNull()) {
-            m_buffer += "\\N";
-            continue;
-        }
-        const QByteArray text = v.toString().toUtf8();
-        for (const char c : text) {
-            switch (c) {
-            case '\\': m_buffer += "\\\\"; break;
-            case '\n': m_buffer += "\\n"; break;
-            case '\r': m_buffer += "\\r"; break;
-            case '\t': m_buffer += "\\t"; break;
-            default: m_buffer += c;
-            }
-        }
-    }
-    m_buffer += '\n';
-    return m_buffer.size() < (1 << 20) || flush();
-}
-
-bool PgCopy::flush()
-{
-    PGconn *conn = static_cast<PGconn *>(m_conn);
-    if (!m_buffer.isEmpty() && PQputCopyData(conn, m_buffer.constData(), int(m_buffer.size())) != 1) {
-        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        return false;
-    }
-    m_buffer.clear();
-    return true;
-}
-
-bool PgCopy::finish()
-{
-    if (!m_started)
-        return false;
-    m_started = false;
-    PGconn *conn = static_cast<PGconn *>(m_conn);
-    bool ok = flush();
-    if (PQputCopyEnd(conn, ok ? nullptr : "cancelled") != 1) {
-        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        ok = false;
-    }
-    while (PGresult *r = PQgetResult(conn)) {
-        if (PQresultStatus(r) != PGRES_COMMAND_OK && ok) {
-            m_error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-            ok = false;
-        }
-        PQclear(r);
-    }
-    return ok;
-}
-
-// ---- bulk rows ---------------------------------------------------------------------
-
 namespace {
 
 // One field in COPY's text form: NULL as \N, the rest with backslash, tab and
@@ -351,23 +261,120 @@ void appendField(QByteArray &out, QByteArrayView utf8)
     }
 }
 
+// The same for a text: a null text is NULL, an empty one empty.
+void appendText(QByteArray &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    appendField(out, text.isNull() ? QByteArrayView() : QByteArrayView(utf8.isNull() ? "" : utf8.constData(), utf8.size()));
+}
+
+QString lastError(PGconn *conn) { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); }
+
+// Starts "COPY table (columns) FROM STDIN"; false with the server's reason.
+bool beginCopy(PGconn *conn, const QByteArray &table, const QByteArray &columns, QString *error)
+{
+    PGresult *r = PQexec(conn, ("COPY " + table + " (" + columns + ") FROM STDIN").constData());
+    const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+    if (!copying)
+        *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    return copying;
+}
+
+bool putCopy(PGconn *conn, QByteArray &rows, QString *error)
+{
+    if (!rows.isEmpty() && PQputCopyData(conn, rows.constData(), int(rows.size())) != 1) {
+        *error = lastError(conn);
+        return false;
+    }
+    rows.clear();
+    return true;
+}
+
+// Ends a copy, keeping its rows when keep; false with the reason when the
+// server refused them (or when they were not to be kept).
+bool endCopy(PGconn *conn, bool keep, QString *error)
+{
+    bool ok = keep;
+    if (PQputCopyEnd(conn, keep ? nullptr : "not kept") != 1 && ok) {
+        *error = lastError(conn);
+        ok = false;
+    }
+    while (PGresult *r = PQgetResult(conn)) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && ok) {
+            *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            ok = false;
+        }
+        PQclear(r);
+    }
+    return ok;
+}
+
 constexpr qsizetype kBulkBytes = 4 << 20;    // table rows or links sent once this much waits
 constexpr qsizetype kStreamBytes = 256 << 10; // column rows streamed in pieces of this much
 
 } // namespace
 
+PgCopy::PgCopy(const QSqlDatabase &db, const QString &table, const QStringList &columns)
+{
+    PGconn *conn = pgHandle(db);
+    m_conn = conn;
+    if (!conn) {
+        m_error = QStringLiteral("not a PostgreSQL connection");
+        return;
+    }
+    QStringList names;
+    for (const QString &c : columns)
+        names << quoted(db, c.toLower());
+    m_started = beginCopy(conn, table.toLower().toUtf8(), names.join(QLatin1Char(',')).toUtf8(), &m_error);
+    m_buffer.reserve(1 << 20);
+}
+
+PgCopy::~PgCopy()
+{
+    if (m_started)
+        finish();
+}
+
+bool PgCopy::add(const QVariantList &row)
+{
+    if (!m_started)
+        return false;
+    for (int i = 0; i < row.size(); ++i) {
+        if (i)
+            m_buffer += '\t';
+        const QVariant &v = row.at(i);
+        if (!v.isValid() || v.isNull())
+            appendField(m_buffer, QByteArrayView());
+        else
+            appendText(m_buffer, v.toString().isNull() ? QStringLiteral("") : v.toString());
+    }
+    m_buffer += '\n';
+    return m_buffer.size() < (1 << 20) || flush();
+}
+
+bool PgCopy::flush() { return putCopy(static_cast<PGconn *>(m_conn), m_buffer, &m_error); }
+
+bool PgCopy::finish()
+{
+    if (!m_started)
+        return false;
+    m_started = false;
+    const bool sent = flush();
+    return endCopy(static_cast<PGconn *>(m_conn), sent, &m_error) && sent;
+}
+
+// ---- bulk rows ---------------------------------------------------------------------
+
+
 PgBulkRows::PgBulkRows(const QSqlDatabase &db) : m_db(db) {}
 
 PgBulkRows::~PgBulkRows()
 {
-    if (!m_streaming)
-        return;
-    PGconn *conn = pgHandle(m_db);
-    if (!conn)
-        return;
-    PQputCopyEnd(conn, "the model is not kept");
-    while (PGresult *res = PQgetResult(conn))
-        PQclear(res);
+    if (PGconn *conn = m_streaming ? pgHandle(m_db) : nullptr) {
+        QString ignored;
+        endCopy(conn, false, &ignored);
+    }
 }
 
 bool PgBulkRows::start()
@@ -437,21 +444,9 @@ bool PgBulkRows::stream()
         m_error = QStringLiteral("not a PostgreSQL connection");
         return false;
     }
-    if (!m_streaming) {
-        PGresult *r = PQexec(conn, (QByteArray("COPY table_fields (") + kColumnColumns + ") FROM STDIN").constData());
-        m_streaming = PQresultStatus(r) == PGRES_COPY_IN;
-        if (!m_streaming)
-            m_error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        PQclear(r);
-        if (!m_streaming)
-            return false;
-    }
-    if (PQputCopyData(conn, m_columns.constData(), int(m_columns.size())) != 1) {
-        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (!m_streaming && !(m_streaming = beginCopy(conn, "table_fields", kColumnColumns, &m_error)))
         return false;
-    }
-    m_columns.clear();
-    return true;
+    return putCopy(conn, m_columns, &m_error);
 }
 
 bool PgBulkRows::endStream()
@@ -459,29 +454,16 @@ bool PgBulkRows::endStream()
     if (!m_streaming)
         return true;
     m_streaming = false;
-    PGconn *conn = pgHandle(m_db);
-    bool ok = PQputCopyEnd(conn, nullptr) == 1;
-    if (!ok)
-        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    while (PGresult *res = PQgetResult(conn)) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK && ok) {
-            m_error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-            ok = false;
-        }
-        PQclear(res);
-    }
-    return ok;
+    return endCopy(pgHandle(m_db), true, &m_error);
 }
 
 bool PgBulkRows::addLink(const QString &model, const QString &diagram, const QString &table)
 {
-    const QString values[] = {model, diagram, table};
-    for (int i = 0; i < 3; ++i) {
-        if (i)
-            m_links += '\t';
-        const QByteArray utf8 = values[i].toUtf8();
-        appendField(m_links, values[i].isNull() ? QByteArrayView() : QByteArrayView(utf8.isNull() ? QByteArray("") : utf8));
-    }
+    appendText(m_links, model);
+    m_links += '\t';
+    appendText(m_links, diagram);
+    m_links += '\t';
+    appendText(m_links, table);
     m_links += '\n';
     return m_links.size() <= kBulkBytes || flush();
 }
@@ -495,26 +477,10 @@ bool PgBulkRows::send(const char *table, const char *columns, QByteArray &rows)
         m_error = QStringLiteral("not a PostgreSQL connection");
         return false;
     }
-    PGresult *r = PQexec(conn, (QByteArray("COPY ") + table + " (" + columns + ") FROM STDIN").constData());
-    const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
-    if (!copying)
-        m_error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    PQclear(r);
-    if (!copying)
+    if (!beginCopy(conn, table, columns, &m_error))
         return false;
-    bool ok = PQputCopyData(conn, rows.constData(), int(rows.size())) == 1;
-    ok = PQputCopyEnd(conn, ok ? nullptr : "not sent") == 1 && ok;
-    if (!ok)
-        m_error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    while (PGresult *res = PQgetResult(conn)) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK && ok) {
-            m_error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-            ok = false;
-        }
-        PQclear(res);
-    }
-    rows.clear();
-    return ok;
+    const bool sent = putCopy(conn, rows, &m_error);
+    return endCopy(conn, sent, &m_error) && sent;
 }
 
 bool PgBulkRows::flush()

@@ -19,23 +19,32 @@ struct Run {
     QString out, err;
 };
 
-Run runCli(const QStringList &args, const QString &catalog = QString())
+// tabulorix-cli started on the program folder, on the catalog given (none:
+// the program folder's own).
+QProcess *startCli(QObject *owner, const QStringList &args, const QString &catalog = QString())
 {
-    QProcess p;
+    auto *p = new QProcess(owner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TABULORIX_HOME", testenv::programDir());
     if (catalog.isEmpty())
         env.remove("TABULORIX_CATALOG");
     else
         env.insert("TABULORIX_CATALOG", catalog);
-    p.setProcessEnvironment(env);
-    p.start(testenv::buildBinDir() + "/tabulorix-cli", args);
+    p->setProcessEnvironment(env);
+    p->start(testenv::buildBinDir() + "/tabulorix-cli", args);
+    return p;
+}
+
+Run runCli(const QStringList &args, const QString &catalog = QString())
+{
+    QObject owner;
+    QProcess *p = startCli(&owner, args, catalog);
     Run r;
-    if (!p.waitForFinished(120000))
+    if (!p->waitForFinished(120000))
         return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    r.out = QString::fromUtf8(p->readAllStandardOutput());
+    r.err = QString::fromUtf8(p->readAllStandardError());
     return r;
 }
 
@@ -166,15 +175,8 @@ private slots:
         // Four programs meet an empty schema at once: each finds the catalog whole.
         const QString url = postgres().url("team") + "&schema=fresh";
         QList<QProcess *> runs;
-        for (int i = 0; i < 4; ++i) {
-            auto *p = new QProcess(this);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("TABULORIX_HOME", testenv::programDir());
-            env.insert("TABULORIX_CATALOG", url);
-            p->setProcessEnvironment(env);
-            p->start(testenv::buildBinDir() + "/tabulorix-cli", {"catalog", "info"});
-            runs << p;
-        }
+        for (int i = 0; i < 4; ++i)
+            runs << startCli(this, {"catalog", "info"}, url);
         for (QProcess *p : runs) {
             QVERIFY(p->waitForFinished(60000));
             QCOMPARE(p->exitCode(), 0);
@@ -257,15 +259,8 @@ private slots:
         const QString file = testenv::root() + "/wide.pdm";
         testenv::writeFile(file, wideModel(40, 25));
         QList<QProcess *> imports;
-        for (int i = 0; i < 8; ++i) {
-            auto *p = new QProcess(this);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("TABULORIX_HOME", testenv::programDir());
-            env.insert("TABULORIX_CATALOG", url);
-            p->setProcessEnvironment(env);
-            p->start(testenv::buildBinDir() + "/tabulorix-cli", {"import", "--project", QStringLiteral("P%1").arg(i), file});
-            imports << p;
-        }
+        for (int i = 0; i < 8; ++i)
+            imports << startCli(this, {"import", "--project", QStringLiteral("P%1").arg(i), file}, url);
         // Every table of the model has a column named COL_07: a search finds
         // all 40 tables of a model or none of them.
         bool running = true;
@@ -308,12 +303,7 @@ private slots:
         const QString file = testenv::root() + "/big.pdm";
         testenv::writeFile(file, wideModel(3000, 40));
         QVERIFY(runCli({"catalog", "info"}, url).code == 0);
-        QProcess import;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TABULORIX_HOME", testenv::programDir());
-        env.insert("TABULORIX_CATALOG", url);
-        import.setProcessEnvironment(env);
-        import.start(testenv::buildBinDir() + "/tabulorix-cli", {"import", "--project", "断线", file});
+        QProcess &import = *startCli(this, {"import", "--project", "断线", file}, url);
         // Once the import holds the writer's lock, its server process is ended.
         bool ended = false;
         for (int i = 0; i < 2000 && !ended && import.state() != QProcess::NotRunning; ++i) {
