@@ -526,7 +526,7 @@ QStringList SearchRepository::tableNamesContaining(const QString &text) const
     QStringList names;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT DISTINCT(TABLE_NAME) FROM TABLE_INFO WHERE TABLE_NAME")
+    q.prepare(QStringLiteral("SELECT DISTINCT(TABLE_NAME) FROM TABLE_INFO WHERE ") + dialect::likeOperand(m_db, QStringLiteral("TABLE_NAME"))
               + QString::fromLatin1(kLike));
     q.addBindValue(containsPattern(text));
     if (q.exec())

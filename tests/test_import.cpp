@@ -611,6 +611,8 @@ private slots:
 
     void textTheCatalogCannotBindFailsTheImport()
     {
+        if (testenv::catalogOnPostgres())
+            QSKIP("SQLite's length limit");
         // A value the catalog refuses to bind (here: longer than its length
         // limit) must fail the import, never be stored as NULL behind a success.
         const QString path = modelFile("long.pdm", smallModel({"KEEP"}));
@@ -641,6 +643,8 @@ private slots:
     }
     void refusedRowIsShownAfterTheRollback()
     {
+        if (testenv::catalogOnPostgres())
+            QSKIP("SQLite's length limit");
         QFETCH(QByteArray, from);
         QFETCH(QByteArray, to);
         QFETCH(QString, title);
@@ -913,6 +917,8 @@ private slots:
     }
     void searchEntriesAreThoseTheBuilderMakes()
     {
+        if (testenv::catalogOnPostgres())
+            QSKIP("the search index is SQLite's");
         QFETCH(QByteArray, model);
         QFETCH(QStringList, pieces);
         QFETCH(bool, leavesNothing);
@@ -959,12 +965,16 @@ private slots:
         QStringList table{"o10:T:t"};
         for (int i = 1; i <= 40; ++i)
             table << QStringLiteral("%1o%2:C%3").arg(i == 36 ? "*" : "").arg(100 + i).arg(i == 35 ? 3 : i, 2, 10, QLatin1Char('0'));
-        sqlite3 *handle = *static_cast<sqlite3 *const *>(catalog::db().driver()->handle().data());
+        const bool onSqlite = !testenv::catalogOnPostgres();
+        if (!onSqlite && !catalog.isEmpty())
+            QSKIP("SQLite's own numbering and limits");
+        sqlite3 *handle = onSqlite ? *static_cast<sqlite3 *const *>(catalog::db().driver()->handle().data()) : nullptr;
         if (catalog == QLatin1String("largest rowid"))
             QVERIFY(QSqlQuery(catalog::db()).exec("INSERT INTO TABLE_FIELDS (rowid, PDM_ID) VALUES (9223372036854775807, 'OTHER')"));
-        const int oldLimit = sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, catalog == QLatin1String("few values") ? 20 : -1);
+        const int oldLimit = onSqlite ? sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, catalog == QLatin1String("few values") ? 20 : -1) : 0;
         const ImportResult r = import(modelFile("large.pdm", codeModel({table})));
-        sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, oldLimit);
+        if (onSqlite)
+            sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, oldLimit);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.columns, 39);
         QStringList expected;
@@ -974,6 +984,8 @@ private slots:
         QCOMPARE(rows("SELECT FIELD_NAME, IS_PKEY, FIELD_ORDER FROM TABLE_FIELDS WHERE PDM_ID='" + r.modelId
                       + "' ORDER BY FIELD_ORDER"),
                  expected);
+        if (!onSqlite)
+            return; // the search index is SQLite's
         // Each row kept is found through the index by its code, and the replaced one is not.
         QSqlQuery stored(catalog::db());
         QVERIFY(stored.exec("SELECT T.rowid, F.FIELD_NAME FROM TABLE_FIELDS F JOIN TABLE_INFO T ON T.PDM_ID=F.PDM_ID AND "
@@ -1021,6 +1033,8 @@ private slots:
     }
     void triggersWorkAgainAfterAnImport()
     {
+        if (testenv::catalogOnPostgres())
+            QSKIP("the search index's triggers are SQLite's");
         QFETCH(bool, refused);
         const QString path = modelFile("again.pdm", smallModel({"KEEP"}));
         QVERIFY(import(path).ok);

@@ -77,7 +77,9 @@ private slots:
         const QString path = testenv::root() + QStringLiteral("/search.mdb");
         QVERIFY(QFile::copy(testenv::buildBinDir() + QStringLiteral("/db1.txt"), path));
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, QStringLiteral("search"));
+        const Result<QSqlDatabase> opened = testenv::catalogOnPostgres()
+            ? catalog::openCatalogAt(testenv::postgresCatalog(), QStringLiteral("search"))
+            : catalog::openConnectionTo(path, QStringLiteral("search"));
         m_db = opened.value_or(QSqlDatabase());
         QVERIFY2(m_db.isOpen(), qPrintable(opened.error()));
         QVERIFY(upgradeSchema(m_db).complete);

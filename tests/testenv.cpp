@@ -1,5 +1,9 @@
 #include "testenv.h"
 
+#include "liveservers.h"
+#include "catalog/Unit_dm.h"
+#include "common/apppaths.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -59,8 +63,30 @@ QString fixture(const QString &name)
     return qEnvironmentVariable("TABULORIX_TEST_FIXTURES") + QLatin1Char('/') + name;
 }
 
+bool catalogOnPostgres() { return qEnvironmentVariable("TABULORIX_TEST_CATALOG_ENGINE") == QLatin1String("postgresql"); }
+
+QString postgresCatalog() { return liveservers::postgres().url(QStringLiteral("catalogtest")) + QStringLiteral("&schema=cat"); }
+
+void startCatalogServer()
+{
+    if (!catalogOnPostgres())
+        return;
+    const Result<void> started = liveservers::postgres().start();
+    if (!started)
+        qFatal("the PostgreSQL server for the catalog did not start: %s", qPrintable(started.error()));
+    if (!liveservers::postgres().sql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE catalogtest")))
+        qFatal("no database for the catalog");
+    // Programs the test starts use the same catalog.
+    qputenv("TABULORIX_CATALOG", postgresCatalog().toUtf8());
+}
+
 void resetProgramDir()
 {
+    if (catalogOnPostgres()) {
+        catalog::closeCatalog();
+        if (!liveservers::postgres().sql(QStringLiteral("catalogtest"), QStringLiteral("DROP SCHEMA IF EXISTS cat CASCADE")))
+            qWarning("the catalog in PostgreSQL could not be emptied");
+    }
     QFile::remove(programDir() + QStringLiteral("dbinfo.mdb"));
     QFile::remove(programDir() + QStringLiteral("db1.txt"));
     QFile::copy(buildBinDir() + QStringLiteral("/db1.txt"), programDir() + QStringLiteral("db1.txt"));
@@ -94,11 +120,14 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 bool execSql(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
+    // Without values the statement runs as it is: PostgreSQL prepares no DDL.
     QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (!q.exec()) {
+    if (!binds.isEmpty()) {
+        q.prepare(sql);
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+    }
+    if (!(binds.isEmpty() ? q.exec(sql) : q.exec())) {
         qWarning() << q.lastError().text() << sql;
         return false;
     }

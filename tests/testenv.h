@@ -14,8 +14,17 @@ QString root();          // the temporary root of this run
 QString programDir();    // with a trailing separator
 QString buildBinDir();   // the build's program folder
 QString fixture(const QString &name);
-// Puts a fresh copy of db1.txt into the program folder and removes dbinfo.mdb.
+// Puts a fresh copy of db1.txt into the program folder and removes dbinfo.mdb;
+// on a catalog in PostgreSQL, empties that catalog too.
 void resetProgramDir();
+
+// Whether this run keeps its catalog in PostgreSQL (a test's "_pg" run), and
+// the catalog's location there. On such a run a server of the test's own
+// starts with the application, and the catalog in use is chosen there.
+bool catalogOnPostgres();
+QString postgresCatalog();
+// Called once the application object exists (see the main macros).
+void startCatalogServer();
 
 // Writes a catalog file as the first releases shipped it (the four base
 // tables only), for tests of the schema upgrade; false when it cannot.
@@ -34,6 +43,7 @@ bool execSql(const QSqlDatabase &db, const QString &sql, const QVariantList &bin
     {                                                                                              \
         testenv::setUp();                                                                          \
         QCoreApplication app(argc, argv);                                                          \
+        testenv::startCatalogServer();                                                             \
         TestClass tc;                                                                              \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
@@ -43,6 +53,7 @@ bool execSql(const QSqlDatabase &db, const QString &sql, const QVariantList &bin
     {                                                                                              \
         testenv::setUp();                                                                          \
         QApplication app(argc, argv);                                                              \
+        testenv::startCatalogServer();                                                             \
         TestClass tc;                                                                              \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
