@@ -60,7 +60,10 @@ void row(const char *what, double ms, double bar, const char *note = "")
     if (!g_bars)
         bar = 0;
     const QByteArray label = QByteArray(what) + note;
-    std::printf("%-38s %9.1f ms   bar %6.0f ms   %s\n", label.constData(), ms, bar, bar <= 0 ? "" : (ms <= bar ? "PASS" : "FAIL"));
+    if (bar <= 0) // a figure without a bar
+        std::printf("%-38s %9.1f ms\n", label.constData(), ms);
+    else
+        std::printf("%-38s %9.1f ms   bar %6.0f ms   %s\n", label.constData(), ms, bar, ms <= bar ? "PASS" : "FAIL");
 }
 } // namespace
 
