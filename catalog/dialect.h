@@ -10,6 +10,10 @@
 //    GB18030 bytes, ASCII letters without letter case, empty names last);
 //  - column types: MEMO (long text) is TEXT, LONG is INTEGER, a primary key added
 //    by ALTER TABLE ... ADD CONSTRAINT goes into the CREATE TABLE statement.
+// A catalog kept in PostgreSQL differs from SQLite in a few more ways, each
+// given here by a function taking the connection: the list order and LIKE's
+// letter case spelt out, how transactions begin, the writer's lock, the
+// notice of a commit and the row number of an insert.
 #include "common/result.h"
 
 #include <QString>
