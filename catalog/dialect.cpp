@@ -1,4 +1,5 @@
 #include "catalog/dialect.h"
+#include "catalog/nativestmt.h"
 #include "catalog/searchtokens.h"
 #include "common/listorder.h"
 
@@ -88,31 +89,9 @@ int listNameCollation(void *, int aSize, const void *a, int bSize, const void *b
 }
 } // namespace
 
-namespace {
-sqlite3 *nativeHandle(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.data());
-}
-
-PGconn *nativePgHandle(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(v.data());
-}
-} // namespace
-
 QString listOrder(const QSqlDatabase &db, const QString &column)
 {
-    if (!nativePgHandle(db))
+    if (!pgConnection(db))
         return column + QStringLiteral(" COLLATE LISTNAME");
     return QStringLiteral("%1 IS NOT NULL, %1 = '', convert_to(translate(%1, 'abcdefghijklmnopqrstuvwxyz', "
                           "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'), 'GB18030'), %1 COLLATE \"C\"")
@@ -121,39 +100,39 @@ QString listOrder(const QSqlDatabase &db, const QString &column)
 
 QString likeOperand(const QSqlDatabase &db, const QString &expression)
 {
-    if (!nativePgHandle(db))
+    if (!pgConnection(db))
         return expression;
     return QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')").arg(expression);
 }
 
 QString beginTransactionSql(const QSqlDatabase &db, TransactionKind kind)
 {
-    return kind == WriteTransaction && !nativePgHandle(db) ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    return kind == WriteTransaction && !pgConnection(db) ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }
 
 QString writeLockSql(const QSqlDatabase &db)
 {
-    return nativePgHandle(db) ? QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tabulorix catalog writer'))") : QString();
+    return pgConnection(db) ? QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tabulorix catalog writer'))") : QString();
 }
 
 QString changeNoticeSql(const QSqlDatabase &db)
 {
-    return nativePgHandle(db) ? QStringLiteral("NOTIFY ") + QLatin1String(kCatalogChannel) : QString();
+    return pgConnection(db) ? QStringLiteral("NOTIFY ") + QLatin1String(kCatalogChannel) : QString();
 }
 
-QString returningRowid(const QSqlDatabase &db) { return nativePgHandle(db) ? QStringLiteral(" RETURNING rowid") : QString(); }
+QString returningRowid(const QSqlDatabase &db) { return pgConnection(db) ? QStringLiteral(" RETURNING rowid") : QString(); }
 
 bool inTransaction(const QSqlDatabase &db)
 {
-    if (PGconn *pg = nativePgHandle(db))
+    if (PGconn *pg = pgConnection(db))
         return PQtransactionStatus(pg) != PQTRANS_IDLE;
-    sqlite3 *handle = nativeHandle(db);
+    sqlite3 *handle = sqliteHandle(db);
     return handle && sqlite3_get_autocommit(handle) == 0;
 }
 
 Result<void> prepareConnection(const QSqlDatabase &db)
 {
-    sqlite3 *handle = nativeHandle(db);
+    sqlite3 *handle = sqliteHandle(db);
     if (!handle)
         return ResultError(QStringLiteral("not an SQLite connection"));
     if (sqlite3_create_function(handle, "now", 0, SQLITE_UTF8, nullptr, sqlNow, nullptr, nullptr) != SQLITE_OK)

@@ -16,13 +16,6 @@ namespace catalog {
 
 namespace {
 
-// Tables whose rows are numbered (rowid) in the order they were written: the
-// numbers are copied, so that the copy lists them in the same order.
-bool numbersRows(const QString &table)
-{
-    return table == QLatin1String("TABLE_INFO") || table == QLatin1String("TABLE_FIELDS");
-}
-
 QStringList columnsOf(const QSqlDatabase &db, const QString &table)
 {
     // PostgreSQL gives the names in lower case.
@@ -76,11 +69,12 @@ Result<void> copyTable(const QSqlDatabase &from, const QSqlDatabase &to, const Q
     for (const QString &c : columnsOf(from, table))
         if (target.contains(c))
             columns << c;
-    if (numbersRows(table))
+    // The numbers of table and column rows are copied: the copy lists them in the same order.
+    if (isNumberedTable(table))
         columns.prepend(QStringLiteral("rowid"));
     QSqlQuery read(from);
     read.setForwardOnly(true);
-    const QString order = numbersRows(table) || !isPostgres(from) ? QStringLiteral(" ORDER BY rowid") : QString();
+    const QString order = isNumberedTable(table) || !isPostgres(from) ? QStringLiteral(" ORDER BY rowid") : QString();
     if (!read.exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table + order))
         return ResultError(table + QStringLiteral(": ") + read.lastError().text());
     RowSink sink(to, table, columns);
@@ -99,7 +93,7 @@ Result<void> copyTable(const QSqlDatabase &from, const QSqlDatabase &to, const Q
         return ResultError(table + QStringLiteral(": ") + read.lastError().text());
     if (!sink.finish())
         return ResultError(table + QStringLiteral(": ") + sink.errorText());
-    if (numbersRows(table) && isPostgres(to)) {
+    if (isNumberedTable(table) && isPostgres(to)) {
         // Rows written later are numbered after the copied ones.
         QSqlQuery q(to);
         if (!q.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'rowid'), coalesce(max(rowid), 0) + 1, false) FROM %1")

@@ -299,8 +299,8 @@ void ModelWriteSession::noteColumnTexts(const PreparedRows &rows, const Prepared
 {
     // TABLE_NAME, then FIELD_NAME, FILED_DESC, FILED_MEMO
     const QByteArrayView table = rows.text(c.texts[0]);
-    if (table.isNull())
-        return; // joined to no table
+    if (table.isNull() || !m_index->isEnabled())
+        return; // joined to no table, or no index to write
     if (c.replaces >= 0)
         m_names[std::string(table.data(), size_t(table.size()))].remake = true;
     ColumnDoc d{m_columnRows.size() - 1, {qint32(m_docTexts.size()), qint32(table.size())}, {}};

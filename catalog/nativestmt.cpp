@@ -85,6 +85,15 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(h.data());
 }
 
+pg_conn *pgConnection(const QSqlDatabase &db)
+{
+    // The driver's handle is a PGconn*, named by its struct's tag in some builds.
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<pg_conn *const *>(h.data());
+}
+
 NativeStatement::NativeStatement(const QSqlDatabase &db, const char *sql)
     : m_db(sqliteHandle(db))
     , m_sql(QString::fromUtf8(sql))

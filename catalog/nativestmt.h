@@ -14,6 +14,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_conn;
 class PgStatement;
 
 class NativeStatement {
@@ -73,6 +74,8 @@ private:
 
 // The native handle of an SQLite connection; nullptr for any other.
 sqlite3 *sqliteHandle(const QSqlDatabase &db);
+// The libpq connection under a PostgreSQL connection (a PGconn); nullptr for any other.
+pg_conn *pgConnection(const QSqlDatabase &db);
 
 // The value as the catalog stores text: trimmed, and NULL when nothing is left.
 QVariant storedText(const QString &value);

@@ -44,6 +44,10 @@ bool isPostgres(const QSqlDatabase &db);
 // schema is refused. On failure the message for the user.
 [[nodiscard]] Result<QSqlDatabase> openPgCatalog(const QString &location, const QString &name, bool create);
 
+// Whether the table's rows are numbered (rowid) in the order they were
+// written: the table and column rows.
+bool isNumberedTable(const QString &table);
+
 // The statements making the catalog's tables in PostgreSQL, from the tables
 // of the SQLite template at templateFile.
 [[nodiscard]] Result<QStringList> pgCatalogDdl(const QString &templateFile);

@@ -1,5 +1,7 @@
 #include "catalog/pgstatement.h"
 
+#include "catalog/nativestmt.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -40,10 +42,8 @@ QString errorOf(PGconn *conn) { return QString::fromUtf8(PQerrorMessage(conn)).t
 
 PgStatement *PgStatement::create(const QSqlDatabase &db, const char *sql)
 {
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return new PgStatement(*static_cast<PGconn *const *>(h.data()), sql);
+    PGconn *conn = pgConnection(db);
+    return conn ? new PgStatement(conn, sql) : nullptr;
 }
 
 PgStatement::PgStatement(void *conn, const char *sql) : m_conn(conn)

@@ -59,6 +59,8 @@ public:
     bool markIndexed(const QString &model);
     // Whether the model was on the list when asked.
     bool isIndexed(const QString &model);
+    // Whether the catalog has the index (else every call does nothing).
+    bool isEnabled() const { return m_enabled; }
 
     QString errorText() const { return m_error; }
 

@@ -129,19 +129,11 @@ bool scanColumns(sqlite3 *conn, const QString &pattern, qint64 from, qint64 to, 
     return rc == SQLITE_DONE;
 }
 
-sqlite3 *nativeHandle(const QSqlDatabase &db)
-{
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(h.data());
-}
-
 // A column search over many models reads every column row; the rows are split
 // in two halves read at the same time, the second on a connection of its own.
 bool parallelColumnHits(const QSqlDatabase &db, const QString &pattern, const QString &projectId, QSet<Hit> *hits)
 {
-    sqlite3 *main = nativeHandle(db);
+    sqlite3 *main = sqliteHandle(db);
     if (!main || db.databaseName().isEmpty() || db.databaseName() == QLatin1String(":memory:"))
         return false;
     QSqlQuery range(db);
@@ -460,7 +452,7 @@ Result<QList<SearchRow>> SearchRepository::findTables(const QString &term, bool 
 {
     const QSqlDatabase &db = m_db;
     if (indexServes(term) && hasSearchIndex(db))
-        if (sqlite3 *conn = nativeHandle(db))
+        if (sqlite3 *conn = sqliteHandle(db))
             return indexedSearch(db, conn, term, columns, scope);
     QList<SearchRow> rows;
 
