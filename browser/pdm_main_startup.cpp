@@ -64,6 +64,9 @@ void Tfrmmain::FormActivate()
     // Models another user imports or deletes show up in the tree (the selection kept).
     auto *watch = new catalog::CatalogChangeWatch(catalog::db(), this);
     connect(watch, &catalog::CatalogChangeWatch::changedElsewhere, this, &Tfrmmain::rebuildProjectTree);
+    // Models written there get their search entries here, in the background,
+    // unless another user's program is quicker (the entries are written once).
+    connect(watch, &catalog::CatalogChangeWatch::changedElsewhere, m_searchIndexBuild, &SearchIndexBuild::start);
     startup::ensureWorkFolder();
     readToolPaths();
     m_pageTabs->loadBlankPages();

@@ -89,13 +89,14 @@ int listNameCollation(void *, int aSize, const void *a, int bSize, const void *b
 }
 } // namespace
 
-QString listOrder(const QSqlDatabase &db, const QString &column)
+QString listOrder(const QSqlDatabase &db, const QString &column, bool byBytes)
 {
     if (!pgConnection(db))
         return column + QStringLiteral(" COLLATE LISTNAME");
     return QStringLiteral("%1 IS NOT NULL, %1 = '', convert_to(translate(%1, 'abcdefghijklmnopqrstuvwxyz', "
-                          "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'), 'GB18030'), %1 COLLATE \"C\"")
-        .arg(column);
+                          "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'), 'GB18030')")
+               .arg(column)
+        + (byBytes ? QStringLiteral(", %1 COLLATE \"C\"").arg(column) : QString());
 }
 
 QString likeOperand(const QSqlDatabase &db, const QString &expression)
@@ -107,7 +108,11 @@ QString likeOperand(const QSqlDatabase &db, const QString &expression)
 
 QString beginTransactionSql(const QSqlDatabase &db, TransactionKind kind)
 {
-    return kind == WriteTransaction && !pgConnection(db) ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    if (!pgConnection(db))
+        return kind == WriteTransaction ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    // A reading in PostgreSQL sees one snapshot in all its statements, as a
+    // reading transaction of SQLite does.
+    return kind == WriteTransaction ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ");
 }
 
 QString writeLockSql(const QSqlDatabase &db)

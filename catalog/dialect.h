@@ -51,8 +51,11 @@ QString nowText();
 // The ORDER BY term listing a text column in the order names are listed for
 // people (common/listorder.h): the LISTNAME collation on SQLite; on
 // PostgreSQL the same order spelt out (NULL first, an empty text last, ASCII
-// letters folded, then the GB18030 bytes).
-QString listOrder(const QSqlDatabase &db, const QString &column);
+// letters folded, then the GB18030 bytes). Names alike but for the case of
+// their letters come in the order of their bytes there, as SQLite gives them
+// when it reads them from an index, unless byBytes is false: the terms
+// following then order them, as they order them on SQLite.
+QString listOrder(const QSqlDatabase &db, const QString &column, bool byBytes = true);
 // What LIKE compares of a text: SQLite's LIKE ignores the letter case of A to
 // Z only; on PostgreSQL, whose LIKE keeps it, those letters are lower-cased
 // here (the pattern must be lower-cased alike).
@@ -64,7 +67,8 @@ QString likeOperand(const QSqlDatabase &db, const QString &expression);
 // before its first statement ("BEGIN IMMEDIATE"), so that waiting for another
 // writer is bounded by the busy timeout instead of failing at the first write;
 // one that writes only the connection's temporary tables takes no lock.
-// PostgreSQL has no such lock: its transactions begin with "BEGIN".
+// PostgreSQL has no such lock: a write transaction there begins with "BEGIN", a
+// local one reads one snapshot throughout (REPEATABLE READ).
 enum TransactionKind { WriteTransaction, LocalTransaction };
 QString beginTransactionSql(const QSqlDatabase &db, TransactionKind kind);
 // What a write transaction runs after it began to be the catalog's only

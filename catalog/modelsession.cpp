@@ -234,22 +234,20 @@ bool ModelWriteSession::addTable(const PreparedRows &rows, const PreparedTable &
             return false;
         }
         m_tableRows.append(row);
-        m_tableDocs.append(0); // the search index is SQLite's
-        ++m_tableCount;
-        return true;
+    } else {
+        m_insTable->bindUtf8(1, m_modelUtf8);
+        m_insTable->bindUtf8(2, rows.text(t.code));
+        m_insTable->bindUtf8(3, rows.text(t.name));
+        m_insTable->bindUtf8(4, rows.text(t.memo));
+        if (!m_insTable->step()) {
+            m_refusedRow = TableRow;
+            m_refusedStatement = m_insTable->displayText(
+                {m_model, shownText(rows.text(t.code)), shownText(rows.text(t.name)), shownText(rows.text(t.memo))});
+            m_error = m_insTable->errorText() + QStringLiteral(": ") + m_refusedStatement;
+            return false;
+        }
+        m_tableRows.append(m_insTable->lastInsertRowId());
     }
-    m_insTable->bindUtf8(1, m_modelUtf8);
-    m_insTable->bindUtf8(2, rows.text(t.code));
-    m_insTable->bindUtf8(3, rows.text(t.name));
-    m_insTable->bindUtf8(4, rows.text(t.memo));
-    if (!m_insTable->step()) {
-        m_refusedRow = TableRow;
-        m_refusedStatement = m_insTable->displayText(
-            {m_model, shownText(rows.text(t.code)), shownText(rows.text(t.name)), shownText(rows.text(t.memo))});
-        m_error = m_insTable->errorText() + QStringLiteral(": ") + m_refusedStatement;
-        return false;
-    }
-    m_tableRows.append(m_insTable->lastInsertRowId());
     ++m_tableCount;
     const qint64 doc = m_index->addTable(m_tableRows.last(), m_modelUtf8, rows.text(t.code), rows.text(t.memo), rows.text(t.name));
     if (doc < 0) {

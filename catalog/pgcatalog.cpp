@@ -1,6 +1,7 @@
 #include "catalog/pgcatalog.h"
 
 #include "catalog/nativestmt.h"
+#include "catalog/pgsearchindex.h"
 #include "common/apppaths.h"
 
 #include <QRegularExpression>
@@ -54,6 +55,20 @@ Result<int> baseTablesIn(const QSqlDatabase &db, const QString &schema)
     return q.value(0).toInt();
 }
 
+// Gives a catalog made before the search index had a place in it the index
+// (when pg_trgm can be had: else it stays without, its searches scanning the
+// rows), under the lock that makes the catalog's tables.
+void addSearchIndex(const QSqlDatabase &db)
+{
+    QSqlDatabase conn = db;
+    if (!conn.transaction())
+        return;
+    const bool locked = bool(exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tabulorix catalog tables'))")));
+    if (locked && !pgsearch::present(db))
+        (void)pgsearch::create(db);
+    conn.commit();
+}
+
 // Makes the schema and the catalog's tables in it unless they are there, and
 // points the connection at the schema. Whoever comes first makes them: the
 // others wait for the lock, then find them made.
@@ -67,6 +82,8 @@ Result<int> prepareSchema(const QSqlDatabase &db, const QString &schema, bool cr
         return ResultError(path.error());
     // A catalog already there (the usual case) is opened without taking the lock.
     const Result<int> found = baseTablesIn(db, schema);
+    if (found && *found == baseTables().size() && !pgsearch::present(db))
+        addSearchIndex(db);
     if (!found || *found != 0 || !create)
         return found;
     QSqlDatabase conn = db;
@@ -87,6 +104,9 @@ Result<int> prepareSchema(const QSqlDatabase &db, const QString &schema, bool cr
                 present = ResultError(done.error());
         if (present)
             present = int(baseTables().size());
+        // Without pg_trgm the catalog works all the same, its searches scanning the rows.
+        if (present)
+            (void)pgsearch::create(db);
     }
     if (!present) {
         conn.rollback();
@@ -343,6 +363,21 @@ bool PgCopy::add(const QVariantList &row)
             appendField(m_buffer, QByteArrayView());
         else
             appendText(m_buffer, v.toString().isNull() ? QStringLiteral("") : v.toString());
+    }
+    m_buffer += '\n';
+    return m_buffer.size() < (1 << 20) || flush();
+}
+
+bool PgCopy::addFields(std::initializer_list<QByteArrayView> row)
+{
+    if (!m_started)
+        return false;
+    bool first = true;
+    for (const QByteArrayView v : row) {
+        if (!first)
+            m_buffer += '\t';
+        first = false;
+        appendField(m_buffer, v);
     }
     m_buffer += '\n';
     return m_buffer.size() < (1 << 20) || flush();

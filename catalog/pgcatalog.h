@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <initializer_list>
+
 namespace catalog {
 
 struct PgLocation {
@@ -63,6 +65,8 @@ public:
     PgCopy &operator=(const PgCopy &) = delete;
 
     bool add(const QVariantList &row);
+    // A row of UTF-8 texts (a null view is NULL).
+    bool addFields(std::initializer_list<QByteArrayView> row);
     // Ends the copy; false with errorText() when the server refused a row.
     bool finish();
     QString errorText() const { return m_error; }

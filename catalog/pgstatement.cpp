@@ -119,6 +119,14 @@ QString PgStatement::text(int row, int column) const
     return QString::fromUtf8(PQgetvalue(r, row, column), PQgetlength(r, row, column));
 }
 
+QByteArrayView PgStatement::bytes(int row, int column) const
+{
+    auto *r = static_cast<PGresult *>(m_result);
+    if (!r || row < 0 || row >= PQntuples(r) || column < 0 || column >= PQnfields(r) || PQgetisnull(r, row, column))
+        return QByteArrayView();
+    return QByteArrayView(PQgetvalue(r, row, column), PQgetlength(r, row, column));
+}
+
 void PgStatement::clearResult()
 {
     if (m_result)

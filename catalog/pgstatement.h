@@ -26,6 +26,9 @@ public:
     int columnIndex(const char *name) const;
     // The value at row, column as text; null for NULL or out of range.
     QString text(int row, int column) const;
+    // The same as the bytes of the result (UTF-8), valid until the next run;
+    // a null view for NULL or out of range.
+    QByteArrayView bytes(int row, int column) const;
     void clearResult();
     qint64 returned() const { return m_returned; }
     QString errorText() const { return m_error; }

@@ -3,6 +3,7 @@
 #include "catalog/dialect.h"
 #include "catalog/nativestmt.h"
 #include "catalog/pgcatalog.h"
+#include "catalog/pgsearchindex.h"
 #include "catalog/searchindexddl.h"
 #include "catalog/transaction.h"
 
@@ -49,9 +50,8 @@ std::string documentsOf(const char *index, const std::string &text, bool remove,
 
 bool hasSearchIndex(const QSqlDatabase &db)
 {
-    // The index is SQLite's (FTS5); a catalog in PostgreSQL has none.
     if (isPostgres(db))
-        return false;
+        return pgsearch::present(db);
     QStringList names;
     for (const char *t : searchddl::kTables)
         names << QLatin1Char('\'') + QLatin1String(t) + QLatin1Char('\'');
@@ -92,7 +92,10 @@ void appendSearchTexts(std::string &doc, QByteArrayView a, QByteArrayView b, QBy
 
 // ---- writer ------------------------------------------------------------------------
 
-SearchIndexWriter::SearchIndexWriter(const QSqlDatabase &db) : m_db(db), m_enabled(hasSearchIndex(db)) {}
+SearchIndexWriter::SearchIndexWriter(const QSqlDatabase &db)
+    : m_db(db), m_enabled(!isPostgres(db) && hasSearchIndex(db)), m_pgIndex(isPostgres(db) && pgsearch::present(db))
+{
+}
 
 SearchIndexWriter::~SearchIndexWriter() = default;
 
@@ -114,6 +117,11 @@ bool SearchIndexWriter::isIndexed(const QString &model)
 
 bool SearchIndexWriter::forgetModel(const QString &model)
 {
+    if (m_pgIndex) {
+        const Result<void> gone = pgsearch::forgetModel(m_db, model);
+        m_error = gone ? QString() : gone.error();
+        return bool(gone);
+    }
     if (!m_enabled)
         return true;
     // The documents of a model on the list agree with its rows: made again
@@ -239,8 +247,8 @@ bool SearchIndexWriter::markIndexed(const QString &model)
 
 QStringList unindexedModels(const QSqlDatabase &db)
 {
-    if (isPostgres(db))
-        return {}; // no index there, and a failing statement would end the caller's transaction
+    if (isPostgres(db)) // a failing statement there would end the caller's transaction
+        return pgsearch::present(db) ? pgsearch::unindexedModels(db) : QStringList();
     // Without the index the statement fails and no model is listed.
     QStringList models;
     // The distinct models of each table, stepping through its key index from
@@ -260,6 +268,30 @@ QStringList unindexedModels(const QSqlDatabase &db)
 
 Result<void> indexModel(const QSqlDatabase &db, const QString &model)
 {
+    if (isPostgres(db)) {
+        // Entries are no news to other users: the transaction tells no one.
+        Transaction t(db, Transaction::WriteUnannounced);
+        if (!t.isActive())
+            return ResultError(t.errorText());
+        // Writers that do not take the catalog's write lock wait until the
+        // entries agree with the rows read (their triggers then take the
+        // model off the list again). Another user may have indexed the model
+        // meanwhile.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("LOCK TABLE table_info, table_fields IN SHARE MODE")))
+            return ResultError(q.lastError().text());
+        if (SearchIndexWriter(db).isIndexed(model))
+            return t.commit() ? resultOk() : Result<void>(ResultError(t.errorText()));
+        pgsearch::Entries entries;
+        Result<void> done = entries.readModel(db, model);
+        if (done)
+            done = entries.write(db, model);
+        if (!done)
+            return done;
+        if (!t.commit())
+            return ResultError(t.errorText());
+        return resultOk();
+    }
     Transaction t(db);
     if (!t.isActive())
         return ResultError(t.errorText());
@@ -285,6 +317,15 @@ Result<void> buildSearchIndex(const QSqlDatabase &db, const std::function<void(i
     }
     if (progress && !models.isEmpty())
         progress(int(models.size()), int(models.size()));
+    // The server plans the searches from its figures of the index's tables,
+    // which it would otherwise bring up to date only some time later, and its
+    // trigram indexes take new entries into a list that every search reads
+    // until it is merged into them.
+    if (isPostgres(db) && !models.isEmpty()) {
+        QSqlQuery(db).exec(QStringLiteral("ANALYZE search_models, search_texts, search_tables"));
+        QSqlQuery(db).exec(QStringLiteral("SELECT gin_clean_pending_list('search_texts_t'::regclass), "
+                                          "gin_clean_pending_list('search_tables_t'::regclass)"));
+    }
     return resultOk();
 }
 

@@ -20,7 +20,8 @@ class NativeStatement;
 
 namespace catalog {
 
-// Whether the catalog has the whole index.
+// Whether the catalog has the whole index (see pgsearchindex.h for the
+// index of a catalog in PostgreSQL, which the calls below keep there).
 bool hasSearchIndex(const QSqlDatabase &db);
 // Gives a catalog the index, in the caller's write transaction; an index left
 // incomplete (some of its objects dropped) is made anew.
@@ -31,7 +32,8 @@ bool hasSearchIndex(const QSqlDatabase &db);
 void appendSearchTexts(std::string &doc, QByteArrayView a, QByteArrayView b, QByteArrayView c);
 
 // The index side of a write transaction on one model. Without the index in the
-// catalog every call does nothing and succeeds.
+// catalog every call does nothing and succeeds; so do all but forgetModel() on
+// a catalog in PostgreSQL, whose models are indexed by the builder below.
 class SearchIndexWriter {
 public:
     explicit SearchIndexWriter(const QSqlDatabase &db);
@@ -69,6 +71,10 @@ private:
 
     QSqlDatabase m_db;
     bool m_enabled = false;
+    // On a catalog in PostgreSQL the writers of rows take the model's entries
+    // out, and the builder writes them anew after the rows are committed: its
+    // trigram indexes cost several times what the rows cost to write.
+    bool m_pgIndex = false;
     std::unique_ptr<NativeStatement> m_addDoc, m_addTable, m_addColumns;
     std::string m_text; // the document being written
     QString m_error;

@@ -2,6 +2,8 @@
 
 #include "catalog/dialect.h"
 #include "catalog/nativestmt.h"
+#include "catalog/pgsearchindex.h"
+#include "catalog/pgstatement.h"
 #include "catalog/searchindex.h"
 #include "catalog/searchtokens.h"
 #include "catalog/transaction.h"
@@ -18,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -310,6 +313,93 @@ struct TextHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// The found tables in order, each once, with their models' files and projects.
+Result<QList<SearchRow>> orderedRows(const QSqlDatabase &db, FoundTables &found, bool columns)
+{
+    // The order: by table name in list order (an empty name last), a table
+    // without a name first (as ORDER BY puts NULL), tables of the same name in
+    // the order they were stored. Each name is turned into its sort key once,
+    // and the first eight bytes of the key settle most comparisons.
+    struct Place {
+        int kind; // 0 no name, 1 a name, 2 an empty name
+        quint64 head;
+        qint64 rowid;
+        quint32 index;
+    };
+    std::vector<Place> order;
+    order.reserve(found.tables.size());
+    for (size_t i = 0; i < found.tables.size(); ++i) {
+        FoundTable &f = found.tables[i];
+        const QByteArray key = listSortKeyUtf8(found.view(f.name));
+        f.key = found.add(key.constData(), int(key.size()));
+        quint64 head = 0;
+        for (int b = 0; b < 8; ++b)
+            head = (head << 8) | (b < key.size() ? quint8(key[b]) : 0);
+        order.push_back({f.name.isNull() ? 0 : f.name.size == 0 ? 2 : 1, head, f.rowid, quint32(i)});
+    }
+    std::sort(order.begin(), order.end(), [&found](const Place &a, const Place &b) {
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int c = found.view(found.tables[a.index].key).compare(found.view(found.tables[b.index].key));
+        return c != 0 ? c < 0 : a.rowid < b.rowid;
+    });
+    std::vector<FoundTable> tables;
+    tables.reserve(order.size());
+    for (const Place &p : order)
+        tables.push_back(found.tables[p.index]);
+    found.tables.swap(tables);
+    const std::vector<FoundTable> &sorted = found.tables;
+
+    // Each model's id, file and project name, read once (on SQLite by the
+    // id's bytes as stored, which need not be UTF-8).
+    std::unordered_map<std::string, ModelNames, TextHash, std::equal_to<>> models;
+    const char *modelsSql = "SELECT M.PDM_ID, M.PDM_FILE, P.PROJECT_NAME FROM PDM_INFO M LEFT JOIN PROJECT_INFO P ON P.PROJECT_ID=M.PROJECT_ID";
+    if (sqlite3 *conn = sqliteHandle(db)) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(conn, modelsSql, -1, &st, nullptr) != SQLITE_OK)
+            return ResultError(QString::fromUtf8(sqlite3_errmsg(conn)));
+        const auto text = [st](int i) {
+            const char *v = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+            return v ? QString::fromUtf8(v, sqlite3_column_bytes(st, i)) : QString();
+        };
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char *id = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            if (id)
+                models.try_emplace(std::string(id, size_t(sqlite3_column_bytes(st, 0))), ModelNames{text(0), text(1), text(2)});
+        }
+        sqlite3_finalize(st);
+    } else {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QLatin1String(modelsSql)))
+            return ResultError(q.lastError().text());
+        while (q.next()) {
+            const QString id = q.value(0).toString();
+            if (!id.isNull())
+                models.try_emplace(id.toStdString(), ModelNames{id, q.value(1).toString(), q.value(2).toString()});
+        }
+    }
+
+    QList<SearchRow> rows;
+    rows.reserve(qsizetype(sorted.size()));
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const FoundTable &f = sorted[i];
+        if (i > 0 && sorted[i - 1].rowid == f.rowid)
+            continue; // a table with several matching columns comes once
+        if (columns && isTwin(found, i))
+            continue;
+        const QByteArrayView model = found.view(f.model);
+        const auto names = f.model.isNull() ? models.end() : models.find(std::string_view(model.data(), size_t(model.size())));
+        if (names != models.end())
+            rows.append({found.text(f.name), found.text(f.desc), names->second.project, names->second.file, names->second.id});
+        else
+            rows.append({found.text(f.name), found.text(f.desc), QString(), QString(), found.text(f.model)});
+    }
+    return rows;
+}
+
 // A search through the index: the table rows whose documents hold the term
 // (documents of models on the index's list only), and the rows of models not
 // indexed yet, scanned model by model through the key index with the same
@@ -366,79 +456,107 @@ Result<QList<SearchRow>> indexedSearch(const QSqlDatabase &db, sqlite3 *conn, co
                    &failure);
     if (!failure.isEmpty())
         return ResultError(failure);
-    // By table name in list order (an empty name last), a table without a
-    // name first (as ORDER BY puts NULL), tables of the same name in the order
-    // they were stored. Each name is turned into its sort key once.
-    // The order: by table name in list order (an empty name last), a table
-    // without a name first (as ORDER BY puts NULL), tables of the same name in
-    // the order they were stored. Each name is turned into its sort key once,
-    // and the first eight bytes of the key settle most comparisons.
-    struct Place {
-        int kind; // 0 no name, 1 a name, 2 an empty name
-        quint64 head;
-        qint64 rowid;
-        quint32 index;
+    const Result<QList<SearchRow>> rows = orderedRows(db, found, columns);
+    read.commit();
+    return rows;
+}
+
+// Runs a statement giving found tables (rowid, name, description, model,
+// memo) on a catalog in PostgreSQL and adds its rows to *out; false with the
+// reason on an error.
+bool readPgTables(const QSqlDatabase &db, const QByteArray &sql, const QList<QByteArray> &binds, FoundTables *out, QString *error)
+{
+    const std::unique_ptr<PgStatement> st(PgStatement::create(db, sql.constData()));
+    if (!st || !st->isValid()) {
+        *error = st ? st->errorText() : QStringLiteral("not a PostgreSQL connection");
+        return false;
+    }
+    for (int i = 0; i < binds.size(); ++i)
+        st->bind(i + 1, binds.at(i));
+    if (!st->run()) {
+        *error = st->errorText();
+        return false;
+    }
+    const auto text = [&st, out](int row, int column) {
+        const QByteArrayView v = st->bytes(row, column);
+        return out->add(v.isNull() ? nullptr : v.data(), int(v.size()));
     };
-    std::vector<Place> order;
-    order.reserve(found.tables.size());
-    for (size_t i = 0; i < found.tables.size(); ++i) {
-        FoundTable &f = found.tables[i];
-        const QByteArray key = listSortKeyUtf8(found.view(f.name));
-        f.key = found.add(key.constData(), int(key.size()));
-        quint64 head = 0;
-        for (int b = 0; b < 8; ++b)
-            head = (head << 8) | (b < key.size() ? quint8(key[b]) : 0);
-        order.push_back({f.name.isNull() ? 0 : f.name.size == 0 ? 2 : 1, head, f.rowid, quint32(i)});
+    for (int r = 0; r < st->rows(); ++r) {
+        FoundTable f{st->bytes(r, 0).toLongLong(), {}, {}, {}, {}, {}};
+        f.name = text(r, 1);
+        f.desc = text(r, 2);
+        f.model = text(r, 3);
+        f.memo = text(r, 4);
+        out->tables.push_back(f);
     }
-    std::sort(order.begin(), order.end(), [&found](const Place &a, const Place &b) {
-        if (a.kind != b.kind)
-            return a.kind < b.kind;
-        if (a.head != b.head)
-            return a.head < b.head;
-        const int c = found.view(found.tables[a.index].key).compare(found.view(found.tables[b.index].key));
-        return c != 0 ? c < 0 : a.rowid < b.rowid;
-    });
-    std::vector<FoundTable> tables;
-    tables.reserve(order.size());
-    for (const Place &p : order)
-        tables.push_back(found.tables[p.index]);
-    found.tables.swap(tables);
-    const std::vector<FoundTable> &sorted = found.tables;
+    return true;
+}
 
-    // Each model's id, file and project name, read once.
-    std::unordered_map<std::string, ModelNames, TextHash, std::equal_to<>> models;
-    {
-        sqlite3_stmt *st = nullptr;
-        const char *sql = "SELECT M.PDM_ID, M.PDM_FILE, P.PROJECT_NAME FROM PDM_INFO M LEFT JOIN PROJECT_INFO P ON P.PROJECT_ID=M.PROJECT_ID";
-        if (sqlite3_prepare_v2(conn, sql, -1, &st, nullptr) != SQLITE_OK)
-            return ResultError(QString::fromUtf8(sqlite3_errmsg(conn)));
-        const auto text = [st](int i) {
-            const char *v = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-            return v ? QString::fromUtf8(v, sqlite3_column_bytes(st, i)) : QString();
-        };
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const char *id = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-            if (id)
-                models.try_emplace(std::string(id, size_t(sqlite3_column_bytes(st, 0))), ModelNames{text(0), text(1), text(2)});
-        }
-        sqlite3_finalize(st);
-    }
-
-    QList<SearchRow> rows;
-    rows.reserve(qsizetype(sorted.size()));
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        const FoundTable &f = sorted[i];
-        if (i > 0 && sorted[i - 1].rowid == f.rowid)
-            continue; // a table with several matching columns comes once
-        if (columns && isTwin(found, i))
-            continue;
-        const QByteArrayView model = found.view(f.model);
-        const auto names = f.model.isNull() ? models.end() : models.find(std::string_view(model.data(), size_t(model.size())));
-        if (names != models.end())
-            rows.append({found.text(f.name), found.text(f.desc), names->second.project, names->second.file, names->second.id});
+// The search through the index of a catalog in PostgreSQL (pgsearchindex.h):
+// the texts holding the term among those of models on the list, by their
+// trigram index, and the rows of models not on the list scanned with the same
+// LIKE as the plain search, all read in one snapshot.
+Result<QList<SearchRow>> pgIndexedSearch(const QSqlDatabase &db, const QString &term, bool columns, const SearchScope &scope)
+{
+    catalog::Transaction read(db, catalog::Transaction::LocalOnly);
+    if (!read.isActive())
+        return ResultError(read.errorText());
+    // The index's readings are short: workers of a parallel plan would cost
+    // more to start than they save.
+    QSqlQuery(db).exec(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
+    const QStringList unindexed = catalog::unindexedModels(db);
+    const QByteArray pattern = containsPattern(term).toUtf8(), scopeId = scope.id.toUtf8();
+    const auto like = [&db](const char *column) {
+        return dialect::likeOperand(db, QLatin1String(column)).toUtf8() + " like ? ESCAPE '\\'";
+    };
+    // The scope's clause on the model id given, and its value.
+    const auto inScope = [&scope](const char *model) -> QByteArray {
+        if (scope.kind == SearchScope::Model)
+            return QByteArray(" AND ") + model + "=?";
+        if (scope.kind == SearchScope::Project)
+            return QByteArray(" AND ") + model + " IN (SELECT PDM_ID FROM PDM_INFO WHERE PROJECT_ID=?)";
+        return QByteArray();
+    };
+    QList<QByteArray> scoped;
+    if (scope.kind != SearchScope::All)
+        scoped << scopeId;
+    const QByteArray select = "SELECT T.rowid, T.TABLE_NAME, T.TABLE_DESC, T.PDM_ID, T.TABLE_MEMO FROM ";
+    FoundTables found;
+    found.tables.reserve(1024);
+    QString failure;
+    if (columns)
+        readPgTables(db,
+                     select + "(SELECT S.pdm_id, unnest(S.table_rows) AS table_row FROM search_texts S "
+                              "WHERE S.t like ? ESCAPE '\\' AND S.pdm_id IN (SELECT pdm_id FROM search_models)"
+                         + inScope("S.pdm_id") + ") H JOIN TABLE_INFO T ON T.rowid=H.table_row AND T.PDM_ID=H.pdm_id",
+                     QList<QByteArray>{pattern} + scoped, &found, &failure);
+    else
+        readPgTables(db,
+                     select + "search_tables S JOIN TABLE_INFO T ON T.rowid=S.table_row WHERE S.t like ? ESCAPE '\\' "
+                              "AND S.pdm_id IN (SELECT pdm_id FROM search_models) AND T.PDM_ID=S.pdm_id"
+                         + inScope("S.pdm_id"),
+                     QList<QByteArray>{pattern} + scoped, &found, &failure);
+    const QByteArray tableLike = "(" + like("T.TABLE_NAME") + " OR " + like("T.TABLE_MEMO") + " OR " + like("T.TABLE_DESC") + ")";
+    if (!unindexed.isEmpty() && failure.isEmpty()) {
+        const QList<QByteArray> binds = QList<QByteArray>{catalog::pgsearch::arrayLiteral(unindexed), pattern, pattern, pattern} + scoped;
+        if (columns)
+            readPgTables(db,
+                         select + "(SELECT DISTINCT R.PDM_ID, R.TABLE_NAME FROM TABLE_FIELDS R WHERE R.PDM_ID = ANY(?::text[]) AND ("
+                             + like("R.FIELD_NAME") + " OR " + like("R.FILED_DESC") + " OR " + like("R.FILED_MEMO")
+                             + ")) H JOIN TABLE_INFO T ON T.PDM_ID=H.PDM_ID AND T.TABLE_NAME=H.TABLE_NAME WHERE true"
+                             + inScope("T.PDM_ID"),
+                         binds, &found, &failure);
         else
-            rows.append({found.text(f.name), found.text(f.desc), QString(), QString(), found.text(f.model)});
+            readPgTables(db, select + "TABLE_INFO T WHERE T.PDM_ID = ANY(?::text[]) AND " + tableLike + inScope("T.PDM_ID"), binds,
+                         &found, &failure);
     }
+    // Table rows without a model are in no model's entries.
+    if (!columns && scope.kind == SearchScope::All && failure.isEmpty())
+        readPgTables(db, select + "TABLE_INFO T WHERE T.PDM_ID IS NULL AND " + tableLike, {pattern, pattern, pattern}, &found,
+                     &failure);
+    if (!failure.isEmpty())
+        return ResultError(failure);
+    const Result<QList<SearchRow>> rows = orderedRows(db, found, columns);
     read.commit();
     return rows;
 }
@@ -451,9 +569,11 @@ Result<QList<SearchRow>> SearchRepository::findTables(const QString &term, bool 
                                                       const SearchScope &scope) const
 {
     const QSqlDatabase &db = m_db;
-    if (indexServes(term) && hasSearchIndex(db))
+    if (indexServes(term) && hasSearchIndex(db)) {
         if (sqlite3 *conn = sqliteHandle(db))
             return indexedSearch(db, conn, term, columns, scope);
+        return pgIndexedSearch(db, term, columns, scope);
+    }
     QList<SearchRow> rows;
 
     const QString like = QString::fromLatin1(kLike);
@@ -487,7 +607,7 @@ Result<QList<SearchRow>> SearchRepository::findTables(const QString &term, bool 
     }
     // By name in list order, tables of the same name in the order they were stored.
     sql += (columns ? QLatin1String(kTablesGrouped) : QLatin1String()) + QStringLiteral(" ORDER BY ")
-        + dialect::listOrder(db, QStringLiteral("A.TABLE_NAME")) + QStringLiteral(", SEARCH_ROW");
+        + dialect::listOrder(db, QStringLiteral("A.TABLE_NAME"), false) + QStringLiteral(", SEARCH_ROW");
 
     QSqlQuery q(db);
     q.setForwardOnly(true);

@@ -16,9 +16,10 @@ Transaction::Transaction(const QSqlDatabase &db, Kind kind) : m_db(db)
         m_savepoint = QStringLiteral("tabulorix_sp%1").arg(++seq);
         m_active = run(QStringLiteral("SAVEPOINT ") + m_savepoint);
     } else {
-        m_active = run(dialect::beginTransactionSql(m_db, kind == Write ? dialect::WriteTransaction : dialect::LocalTransaction));
-        m_writes = kind == Write;
-        const QString lock = kind == Write ? dialect::writeLockSql(m_db) : QString();
+        const bool writes = kind != LocalOnly;
+        m_active = run(dialect::beginTransactionSql(m_db, writes ? dialect::WriteTransaction : dialect::LocalTransaction));
+        m_announces = kind == Write;
+        const QString lock = writes ? dialect::writeLockSql(m_db) : QString();
         if (m_active && !lock.isEmpty() && !run(lock)) {
             run(QStringLiteral("ROLLBACK"));
             m_active = false;
@@ -46,7 +47,7 @@ bool Transaction::commit()
     if (!m_active)
         return false;
     // Others hear of what a write transaction changed when it commits.
-    const QString notice = m_writes ? dialect::changeNoticeSql(m_db) : QString();
+    const QString notice = m_announces ? dialect::changeNoticeSql(m_db) : QString();
     const bool ok = (notice.isEmpty() || run(notice))
         && run(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
     if (!ok) {

@@ -20,6 +20,7 @@ public:
     enum Kind {
         Write,     // writes the catalog: takes the write lock at once
         LocalOnly, // writes only this connection's temporary tables: takes no lock on the catalog
+        WriteUnannounced, // as Write, but what it writes (search entries) is no news to other users
     };
 
     explicit Transaction(const QSqlDatabase &db, Kind kind = Write);
@@ -40,7 +41,7 @@ private:
 
     QSqlDatabase m_db;
     QString m_savepoint; // set when nested in an outer transaction
-    bool m_writes = false; // a write transaction of its own (not a savepoint)
+    bool m_announces = false; // a write transaction of its own (not a savepoint) that tells others at commit
     QString m_error;
     bool m_active = false;
 };

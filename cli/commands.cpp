@@ -545,7 +545,7 @@ int catalogMigrate(const QString &target, QTextStream &out, QTextStream &err)
             });
         }
         // The copy's models get their search entries now, not at its first search.
-        if (copied && toSqlite)
+        if (copied)
             indexed = catalog::buildSearchIndex(*to, [&err](int done, int total) {
                 err << "indexing the copy for search: " << done << " of " << total << " models" << Qt::endl;
             });

@@ -23,6 +23,7 @@ set(CORE_SOURCES
   catalog/searchindex.cpp
   catalog/searchtokens.cpp
   catalog/pgcatalog.cpp
+  catalog/pgsearchindex.cpp
   catalog/pgstatement.cpp
   catalog/changewatch.cpp
   catalog/migrate.cpp

@@ -1,7 +1,8 @@
 // The search index gives exactly the tables a plain LIKE over the catalog
 // gives, for every kind of term, on the corpus models, and stays so through
 // re-reading, deleting, writes by other programs, an older catalog getting
-// the index and compaction.
+// the index and compaction. On PostgreSQL the models written get their
+// entries from the builder, and a search meanwhile scans them.
 #include "testenv.h"
 
 #include "app/Unit_app.h"
@@ -20,6 +21,8 @@
 #include <QDirIterator>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <functional>
 
 namespace {
 
@@ -43,12 +46,21 @@ QStringList scanned(const QSqlDatabase &db, const QString &text, bool columns, c
     QString pattern = term;
     pattern.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("%"), QLatin1String("\\%")).replace(QLatin1String("_"), QLatin1String("\\_"));
     pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
-    const QString like = QStringLiteral(" LIKE :p ESCAPE '\\'");
+    // SQLite's LIKE ignores the case of A to Z only; PostgreSQL's is told to.
+    const bool pg = testenv::catalogOnPostgres();
+    if (pg)
+        for (QChar &c : pattern)
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() + 32);
+    const QString like = pg ? QStringLiteral(", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') LIKE :p ESCAPE '\\'")
+                            : QStringLiteral(" LIKE :p ESCAPE '\\'");
+    const QString text_ = pg ? QStringLiteral("translate(") : QString();
     QString sql = columns
         ? QStringLiteral("SELECT DISTINCT A.PDM_ID, A.TABLE_NAME, A.TABLE_DESC, A.TABLE_MEMO FROM TABLE_INFO A WHERE EXISTS (SELECT 1 FROM "
-                         "TABLE_FIELDS B WHERE B.PDM_ID=A.PDM_ID AND B.TABLE_NAME=A.TABLE_NAME AND (B.FIELD_NAME%1 OR B.FILED_DESC%1 OR "
-                         "B.FILED_MEMO%1))").arg(like)
-        : QStringLiteral("SELECT A.PDM_ID, A.TABLE_NAME FROM TABLE_INFO A WHERE (A.TABLE_NAME%1 OR A.TABLE_DESC%1 OR A.TABLE_MEMO%1)").arg(like);
+                         "TABLE_FIELDS B WHERE B.PDM_ID=A.PDM_ID AND B.TABLE_NAME=A.TABLE_NAME AND (%2B.FIELD_NAME%1 OR %2B.FILED_DESC%1 OR "
+                         "%2B.FILED_MEMO%1))").arg(like, text_)
+        : QStringLiteral("SELECT A.PDM_ID, A.TABLE_NAME FROM TABLE_INFO A WHERE (%2A.TABLE_NAME%1 OR %2A.TABLE_DESC%1 OR %2A.TABLE_MEMO%1)")
+              .arg(like, text_);
     if (scope.kind == SearchScope::Model)
         sql += QStringLiteral(" AND A.PDM_ID=:s");
     else if (scope.kind == SearchScope::Project)
@@ -88,6 +100,21 @@ struct Scope {
     const char *name;
     SearchScope scope;
 };
+
+// Runs statements in a transaction that is rolled back afterwards, with what
+// to do in between.
+bool rolledBack(const QSqlDatabase &db, const QStringList &statements, const std::function<void()> &between)
+{
+    // SQLite begins a transaction with a savepoint; PostgreSQL needs one begun.
+    const bool pg = testenv::catalogOnPostgres();
+    if (!QSqlQuery(db).exec(pg ? "BEGIN" : "SAVEPOINT probe"))
+        return false;
+    for (const QString &sql : statements)
+        if (!QSqlQuery(db).exec(sql))
+            return false;
+    between();
+    return QSqlQuery(db).exec(pg ? "ROLLBACK" : "ROLLBACK TO probe") && (pg || QSqlQuery(db).exec("RELEASE probe"));
+}
 
 } // namespace
 
@@ -177,10 +204,26 @@ private slots:
 
     void importedModelsAreIndexed()
     {
-        QVERIFY(catalog::hasSearchIndex(catalog::db()));
-        QCOMPARE(catalog::unindexedModels(catalog::db()), QStringList());
-        QSqlQuery q(catalog::db());
-        QVERIFY(q.exec("SELECT count(*) FROM SEARCH_COLUMNS WHERE SEARCH_COLUMNS MATCH '\"use\" *'") && q.next());
+        QSqlDatabase db = catalog::db();
+        QVERIFY(catalog::hasSearchIndex(db));
+        if (testenv::catalogOnPostgres()) {
+            // The import leaves the entries to the builder; a search scans the models meanwhile.
+            QStringList withRows;
+            QSqlQuery rows(db);
+            QVERIFY(rows.exec("SELECT PDM_ID FROM TABLE_INFO UNION SELECT PDM_ID FROM TABLE_FIELDS ORDER BY 1"));
+            while (rows.next())
+                withRows << rows.value(0).toString();
+            QVERIFY(withRows.size() > 10);
+            QCOMPARE(catalog::unindexedModels(db), withRows);
+            const QString d = disagreement(db);
+            QVERIFY2(d.isEmpty(), qPrintable("before the builder: " + d));
+            QVERIFY(catalog::buildSearchIndex(db));
+        }
+        QCOMPARE(catalog::unindexedModels(db), QStringList());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(testenv::catalogOnPostgres() ? "SELECT count(*) FROM search_texts WHERE t LIKE '%use%'"
+                                                    : "SELECT count(*) FROM SEARCH_COLUMNS WHERE SEARCH_COLUMNS MATCH '\"use\" *'")
+                && q.next());
         QVERIFY(q.value(0).toInt() > 0);
     }
 
@@ -193,11 +236,18 @@ private slots:
     void keptExactThroughChanges()
     {
         QSqlDatabase db = catalog::db();
-        // Read again: the model's rows are replaced, and so are their entries.
+        // Read again: the model's rows are replaced, and so are their entries
+        // (on PostgreSQL by the builder).
         QVERIFY(import(m_files.first(), m_models.first()).ok);
-        QCOMPARE(catalog::unindexedModels(db), QStringList());
         QString d = disagreement(db);
         QVERIFY2(d.isEmpty(), qPrintable("after reading a model again: " + d));
+        if (testenv::catalogOnPostgres()) {
+            QCOMPARE(catalog::unindexedModels(db), QStringList{m_models.first()});
+            QVERIFY(catalog::buildSearchIndex(db));
+        }
+        QCOMPARE(catalog::unindexedModels(db), QStringList());
+        d = disagreement(db);
+        QVERIFY2(d.isEmpty(), qPrintable("after its entries are written again: " + d));
 
         // Deleted: its entries go with its rows.
         QVERIFY(catalog::ModelRepository(db).remove(m_models.takeLast()));
@@ -238,6 +288,8 @@ private slots:
         QVERIFY2(d.isEmpty(), qPrintable("after indexing them: " + d));
 
         // Compacted: the entries still point at their rows.
+        if (testenv::catalogOnPostgres())
+            return; // a catalog in PostgreSQL is not compacted
         catalog::closeCatalog();
         QVERIFY(compactCatalog(apppaths::catalogPath()));
         QVERIFY(catalog::openCatalog());
@@ -249,17 +301,30 @@ private slots:
     {
         // The catalog as a version without the index left it.
         QSqlDatabase db = catalog::db();
-        for (const char *t : catalog::searchddl::kTriggers)
-            QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TRIGGER %1").arg(t)));
-        for (const char *t : catalog::searchddl::kTables)
-            QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TABLE %1").arg(t)));
+        const bool pg = testenv::catalogOnPostgres();
+        if (pg) {
+            QVERIFY(QSqlQuery(db).exec("DROP TABLE search_models, search_texts, search_tables"));
+            QVERIFY(QSqlQuery(db).exec("DROP FUNCTION search_models_off() CASCADE"));
+        } else {
+            for (const char *t : catalog::searchddl::kTriggers)
+                QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TRIGGER %1").arg(t)));
+            for (const char *t : catalog::searchddl::kTables)
+                QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TABLE %1").arg(t)));
+        }
         QVERIFY(!catalog::hasSearchIndex(db));
         QVERIFY(disagreement(db).isEmpty()); // the scan alone
 
+        // On PostgreSQL the index is made when the catalog is opened.
+        if (pg) {
+            catalog::closeCatalog();
+            QVERIFY(catalog::openCatalog());
+            db = catalog::db();
+        }
         QVERIFY(upgradeSchema(db).complete);
         QVERIFY(catalog::hasSearchIndex(db));
         QSqlQuery withRows(db);
-        QVERIFY(withRows.exec("SELECT count(*) FROM (SELECT PDM_ID FROM TABLE_INFO UNION SELECT PDM_ID FROM TABLE_FIELDS) WHERE PDM_ID IS NOT NULL"));
+        QVERIFY(withRows.exec("SELECT count(*) FROM (SELECT PDM_ID FROM TABLE_INFO UNION SELECT PDM_ID FROM TABLE_FIELDS) AS m "
+                              "WHERE PDM_ID IS NOT NULL"));
         QVERIFY(withRows.next());
         const int models = withRows.value(0).toInt();
         QVERIFY(models > 10);
@@ -306,8 +371,10 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, term);
         QFETCH(bool, columns);
+        if (testenv::catalogOnPostgres() && (setup.contains("X'") || setup.contains("char(0)")))
+            QSKIP("PostgreSQL keeps no text that is not UTF-8 or that holds NUL");
         QSqlDatabase db = catalog::db();
-        QVERIFY(testenv::execSql(db, "INSERT OR IGNORE INTO PDM_INFO (PDM_ID, PROJECT_ID) VALUES ('PROBE_A', 1)"));
+        QVERIFY(testenv::execSql(db, "INSERT INTO PDM_INFO (PDM_ID, PROJECT_ID) VALUES ('PROBE_A', 1) ON CONFLICT DO NOTHING"));
         for (const QString &sql : setup.split(';'))
             QVERIFY2(testenv::execSql(db, sql), qPrintable(sql));
         QVERIFY(catalog::buildSearchIndex(db));
@@ -334,7 +401,7 @@ private slots:
         QSqlDatabase db = catalog::db();
         // Same-named tables in two models written in the opposite order of
         // their ids, and twins whose names differ in letter case only.
-        QVERIFY(testenv::execSql(db, "INSERT OR IGNORE INTO PDM_INFO (PDM_ID, PROJECT_ID) VALUES ('PROBE_B', 1), ('PROBE_C', 1)"));
+        QVERIFY(testenv::execSql(db, "INSERT INTO PDM_INFO (PDM_ID, PROJECT_ID) VALUES ('PROBE_B', 1), ('PROBE_C', 1) ON CONFLICT DO NOTHING"));
         QSqlQuery q(db);
         QVERIFY(q.exec("SELECT count(*) FROM TABLE_INFO WHERE PDM_ID='PROBE_C'") && q.next());
         if (q.value(0).toInt() == 0) {
@@ -353,12 +420,15 @@ private slots:
             return out;
         };
         const QStringList indexed = flat(runSearch(db, term, columns, {}).value_or({}));
-        QVERIFY(QSqlQuery(db).exec("SAVEPOINT probe_scan"));
-        QVERIFY(QSqlQuery(db).exec("DROP TRIGGER SEARCH_TABLES_INSERT"));
-        QVERIFY(!catalog::hasSearchIndex(db));
-        const QStringList viaScan = flat(runSearch(db, term, columns, {}).value_or({}));
-        QVERIFY(QSqlQuery(db).exec("ROLLBACK TO probe_scan"));
-        QVERIFY(QSqlQuery(db).exec("RELEASE probe_scan"));
+        QStringList viaScan;
+        bool withoutIndex = false;
+        QVERIFY(rolledBack(db,
+                           {testenv::catalogOnPostgres() ? "DROP TRIGGER search_off_truncate ON table_info" : "DROP TRIGGER SEARCH_TABLES_INSERT"},
+                           [&] {
+                               withoutIndex = !catalog::hasSearchIndex(db);
+                               viaScan = flat(runSearch(db, term, columns, {}).value_or({}));
+                           }));
+        QVERIFY(withoutIndex);
         QVERIFY(catalog::hasSearchIndex(db));
         QVERIFY(!viaScan.isEmpty());
         QCOMPARE(indexed, viaScan);
@@ -371,8 +441,12 @@ private slots:
         QSqlQuery q(db);
         // No document of the deleted models is left, and none of them is on the
         // list (the table written with an empty model id above stays).
-        QVERIFY(q.exec("SELECT (SELECT count(*) FROM SEARCH_DOCS WHERE PDM_ID<>'') + (SELECT count(*) FROM SEARCH_MODELS "
-                       "WHERE PDM_ID<>'')") && q.next());
+        QVERIFY(q.exec(testenv::catalogOnPostgres()
+                           ? "SELECT (SELECT count(*) FROM search_texts WHERE pdm_id<>'') + (SELECT count(*) FROM search_tables "
+                             "WHERE pdm_id<>'') + (SELECT count(*) FROM search_models WHERE pdm_id<>'')"
+                           : "SELECT (SELECT count(*) FROM SEARCH_DOCS WHERE PDM_ID<>'') + (SELECT count(*) FROM SEARCH_MODELS "
+                             "WHERE PDM_ID<>'')")
+                && q.next());
         QCOMPARE(q.value(0).toInt(), 0);
         QVERIFY(q.exec("SELECT count(*) FROM TABLE_FIELDS WHERE FIELD_NAME LIKE '%use%' OR FILED_DESC LIKE '%use%' OR FILED_MEMO LIKE '%use%'"));
         QVERIFY(q.next());

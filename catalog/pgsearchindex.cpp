@@ -1,0 +1,317 @@
+#include "catalog/pgsearchindex.h"
+
+#include "catalog/pgcatalog.h"
+#include "catalog/pgstatement.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <memory>
+
+namespace catalog::pgsearch {
+
+namespace {
+
+Result<void> exec(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return ResultError(q.lastError().text());
+    return resultOk();
+}
+
+// The schema pg_trgm is installed in, or a null text.
+QString trigramSchema(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid=e.extnamespace "
+                              "WHERE e.extname='pg_trgm'"))
+        && q.next())
+        return q.value(0).toString();
+    return QString();
+}
+
+// The statements making the index, its trigram classes taken from the schema
+// pg_trgm is in. The triggers' program runs with the catalog's schema as its
+// search path whoever writes the rows.
+QStringList indexDdl(const QString &trgm)
+{
+    const QString ops = trgm + QStringLiteral(".gin_trgm_ops");
+    QStringList ddl{
+        QStringLiteral("CREATE TABLE IF NOT EXISTS search_models (pdm_id TEXT PRIMARY KEY)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS search_texts (pdm_id TEXT NOT NULL, t TEXT NOT NULL, table_rows BIGINT[] NOT NULL)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS search_texts_model ON search_texts (pdm_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS search_texts_t ON search_texts USING gin (t %1)").arg(ops),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS search_tables (pdm_id TEXT NOT NULL, table_row BIGINT NOT NULL, t TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS search_tables_model ON search_tables (pdm_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS search_tables_t ON search_tables USING gin (t %1)").arg(ops),
+        QStringLiteral("CREATE OR REPLACE FUNCTION search_models_off() RETURNS trigger LANGUAGE plpgsql "
+                       "SET search_path FROM CURRENT AS $body$\n"
+                       "BEGIN\n"
+                       "  IF TG_OP = 'TRUNCATE' THEN\n"
+                       "    DELETE FROM search_models;\n"
+                       "  ELSIF TG_OP = 'INSERT' THEN\n"
+                       "    DELETE FROM search_models WHERE pdm_id IN (SELECT pdm_id FROM new_rows);\n"
+                       "  ELSIF TG_OP = 'DELETE' THEN\n"
+                       "    DELETE FROM search_models WHERE pdm_id IN (SELECT pdm_id FROM old_rows);\n"
+                       "  ELSE\n"
+                       "    DELETE FROM search_models WHERE pdm_id IN (SELECT pdm_id FROM old_rows UNION SELECT pdm_id FROM new_rows);\n"
+                       "  END IF;\n"
+                       "  RETURN NULL;\n"
+                       "END\n"
+                       "$body$"),
+    };
+    for (const char *table : {"table_info", "table_fields"}) {
+        const QString t = QLatin1String(table);
+        const struct {
+            const char *name, *event, *rows;
+        } triggers[] = {
+            {"search_off_insert", "INSERT", " REFERENCING NEW TABLE AS new_rows"},
+            {"search_off_update", "UPDATE", " REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows"},
+            {"search_off_delete", "DELETE", " REFERENCING OLD TABLE AS old_rows"},
+            {"search_off_truncate", "TRUNCATE", ""},
+        };
+        for (const auto &tr : triggers) {
+            ddl << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(QLatin1String(tr.name), t);
+            ddl << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3%4 FOR EACH STATEMENT EXECUTE FUNCTION search_models_off()")
+                       .arg(QLatin1String(tr.name), QLatin1String(tr.event), t, QLatin1String(tr.rows));
+        }
+    }
+    return ddl;
+}
+
+// A text folded as the search folds it: A to Z lower-cased (bytes of UTF-8
+// below 0x80 are always whole characters).
+void fold(std::string &s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+}
+
+void appendArrayItem(QByteArray &out, QByteArrayView item)
+{
+    if (out.size() > 1)
+        out += ',';
+    out += '"';
+    for (const char c : item) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+QByteArrayView view(const std::string &s) { return QByteArrayView(s.data(), qsizetype(s.size())); }
+
+} // namespace
+
+bool present(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral(
+               "SELECT to_regclass('search_models') IS NOT NULL AND to_regclass('search_texts') IS NOT NULL "
+               "AND to_regclass('search_tables') IS NOT NULL AND (SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal "
+               "AND tgname LIKE 'search\\_off\\_%' AND tgrelid IN (to_regclass('table_info'), to_regclass('table_fields'))) = 8"))
+        && q.next() && q.value(0).toBool();
+}
+
+Result<void> create(const QSqlDatabase &db)
+{
+    // All or nothing, the caller's transaction kept usable either way.
+    if (const Result<void> sp = exec(db, QStringLiteral("SAVEPOINT tabulorix_search_index")); !sp)
+        return sp;
+    Result<void> done = resultOk();
+    QString trgm = trigramSchema(db);
+    if (trgm.isNull()) {
+        done = exec(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+        trgm = trigramSchema(db);
+        if (done && trgm.isNull())
+            done = ResultError(QStringLiteral("pg_trgm is not installed"));
+    }
+    if (done) {
+        const QString schema = db.driver()->escapeIdentifier(trgm, QSqlDriver::TableName);
+        for (const QString &sql : indexDdl(schema))
+            if (!(done = exec(db, sql)))
+                break;
+    }
+    if (!done) {
+        (void)exec(db, QStringLiteral("ROLLBACK TO SAVEPOINT tabulorix_search_index"));
+        (void)exec(db, QStringLiteral("RELEASE SAVEPOINT tabulorix_search_index"));
+        return done;
+    }
+    return exec(db, QStringLiteral("RELEASE SAVEPOINT tabulorix_search_index"));
+}
+
+QStringList unindexedModels(const QSqlDatabase &db)
+{
+    QStringList models;
+    // The distinct models of each table, stepping through its key index from
+    // one model to the next.
+    const QString modelsOf = QStringLiteral(
+        "SELECT id FROM (WITH RECURSIVE m(id) AS (SELECT min(pdm_id) FROM %1 UNION ALL "
+        "SELECT (SELECT min(pdm_id) FROM %1 WHERE pdm_id > m.id) FROM m WHERE m.id IS NOT NULL) SELECT id FROM m) AS ids "
+        "WHERE id IS NOT NULL AND id NOT IN (SELECT pdm_id FROM search_models)");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec(modelsOf.arg(QStringLiteral("table_fields")) + QStringLiteral(" UNION ") + modelsOf.arg(QStringLiteral("table_info"))
+               + QStringLiteral(" ORDER BY 1")))
+        while (q.next())
+            models << q.value(0).toString();
+    return models;
+}
+
+Result<void> forgetModel(const QSqlDatabase &db, const QString &model)
+{
+    for (const char *sql : {"DELETE FROM search_models WHERE pdm_id=?", "DELETE FROM search_texts WHERE pdm_id=?",
+                            "DELETE FROM search_tables WHERE pdm_id=?"}) {
+        QSqlQuery q(db);
+        q.prepare(QLatin1String(sql));
+        q.addBindValue(model);
+        if (!q.exec())
+            return ResultError(q.lastError().text());
+    }
+    return resultOk();
+}
+
+// ---- entries -----------------------------------------------------------------------
+
+void Entries::clear()
+{
+    m_tables.clear();
+    m_names.clear();
+    m_nameIds.clear();
+    m_texts.clear();
+}
+
+quint32 Entries::nameId(QByteArrayView name)
+{
+    const std::string key(name.data(), size_t(name.size()));
+    const auto [it, added] = m_nameIds.try_emplace(key, quint32(m_names.size()));
+    if (added)
+        m_names.push_back(key);
+    return it->second;
+}
+
+void Entries::addTable(qint64 rowid, QByteArrayView name, QByteArrayView memo, QByteArrayView desc)
+{
+    Table t{rowid, {}, 0, !name.isNull()};
+    if (t.hasName)
+        t.name = nameId(name);
+    if (!name.isEmpty() || !memo.isEmpty() || !desc.isEmpty()) {
+        t.text.append(name.data(), size_t(name.size()));
+        t.text += '\x01';
+        t.text.append(memo.data(), size_t(memo.size()));
+        t.text += '\x01';
+        t.text.append(desc.data(), size_t(desc.size()));
+        fold(t.text);
+    }
+    m_tables.push_back(std::move(t));
+}
+
+void Entries::addColumnText(QByteArrayView table, QByteArrayView text)
+{
+    if (table.isNull() || text.isEmpty())
+        return;
+    const quint32 name = nameId(table);
+    std::string key(text.data(), size_t(text.size()));
+    fold(key);
+    std::vector<quint32> &tables = m_texts[key];
+    if (tables.empty() || tables.back() != name)
+        tables.push_back(name);
+}
+
+Result<void> Entries::readModel(const QSqlDatabase &db, const QString &model)
+{
+    clear();
+    const QByteArray id = model.toUtf8();
+    std::unique_ptr<PgStatement> tables(
+        PgStatement::create(db, "SELECT rowid, table_name, table_memo, table_desc FROM table_info WHERE pdm_id=? ORDER BY rowid"));
+    if (!tables || !tables->isValid())
+        return ResultError(tables ? tables->errorText() : QStringLiteral("not a PostgreSQL connection"));
+    tables->bind(1, id);
+    if (!tables->run())
+        return ResultError(tables->errorText());
+    for (int r = 0; r < tables->rows(); ++r)
+        addTable(tables->bytes(r, 0).toLongLong(), tables->bytes(r, 1), tables->bytes(r, 2), tables->bytes(r, 3));
+    tables.reset();
+    std::unique_ptr<PgStatement> columns(PgStatement::create(
+        db, "SELECT table_name, field_name, filed_desc, filed_memo FROM table_fields WHERE pdm_id=? AND table_name IS NOT NULL"));
+    if (!columns || !columns->isValid())
+        return ResultError(columns ? columns->errorText() : QStringLiteral("not a PostgreSQL connection"));
+    columns->bind(1, id);
+    if (!columns->run())
+        return ResultError(columns->errorText());
+    for (int r = 0; r < columns->rows(); ++r)
+        for (int c = 1; c <= 3; ++c)
+            addColumnText(columns->bytes(r, 0), columns->bytes(r, c));
+    return resultOk();
+}
+
+Result<void> Entries::write(const QSqlDatabase &db, const QString &model)
+{
+    if (const Result<void> gone = forgetModel(db, model); !gone)
+        return gone;
+    const QByteArray id = model.toUtf8();
+    {
+        PgCopy rows(db, QStringLiteral("search_tables"), {QStringLiteral("pdm_id"), QStringLiteral("table_row"), QStringLiteral("t")});
+        for (const Table &t : m_tables) {
+            if (t.text.empty())
+                continue;
+            const QByteArray row = QByteArray::number(t.rowid);
+            if (!rows.addFields({id, row, view(t.text)}))
+                return ResultError(rows.errorText());
+        }
+        if (!rows.finish())
+            return ResultError(rows.errorText());
+    }
+    {
+        // The table rows of each name, in the order they were written.
+        std::vector<std::vector<qint64>> rowsOfName(m_names.size());
+        for (const Table &t : m_tables)
+            if (t.hasName)
+                rowsOfName[t.name].push_back(t.rowid);
+        PgCopy rows(db, QStringLiteral("search_texts"), {QStringLiteral("pdm_id"), QStringLiteral("t"), QStringLiteral("table_rows")});
+        QByteArray list;
+        std::vector<qint64> tableRows;
+        for (const auto &[text, names] : m_texts) {
+            tableRows.clear();
+            for (const quint32 n : names)
+                tableRows.insert(tableRows.end(), rowsOfName[n].begin(), rowsOfName[n].end());
+            if (tableRows.empty())
+                continue; // the column rows of no table row: no search finds them
+            std::sort(tableRows.begin(), tableRows.end());
+            tableRows.erase(std::unique(tableRows.begin(), tableRows.end()), tableRows.end());
+            list = "{";
+            for (const qint64 r : tableRows) {
+                if (list.size() > 1)
+                    list += ',';
+                list += QByteArray::number(r);
+            }
+            list += '}';
+            if (!rows.addFields({id, view(text), list}))
+                return ResultError(rows.errorText());
+        }
+        if (!rows.finish())
+            return ResultError(rows.errorText());
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO search_models (pdm_id) VALUES (?) ON CONFLICT DO NOTHING"));
+    q.addBindValue(model);
+    if (!q.exec())
+        return ResultError(q.lastError().text());
+    return resultOk();
+}
+
+QByteArray arrayLiteral(const QStringList &items)
+{
+    QByteArray out = "{";
+    for (const QString &s : items)
+        appendArrayItem(out, s.toUtf8());
+    return out + '}';
+}
+
+} // namespace catalog::pgsearch
