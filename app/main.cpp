@@ -5,6 +5,7 @@
 #include "common/apppaths.h"
 #include "common/processenv.h"
 #include "common/widgetprompter.h"
+#include "livedb/secretstore.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tabulorix"));
     QApplication::setOrganizationName(QStringLiteral("Tabulorix"));
     installQtTranslations(app);
+    livedb::useKeyringForCatalogPasswords();
 
     SingleInstance instance(startup::singleInstanceName());
     if (instance.claim() == SingleInstance::Raised)

@@ -4,6 +4,8 @@
 #include "catalog/pgsearchindex.h"
 #include "common/apppaths.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -160,6 +162,62 @@ Result<PgLocation> parsePgLocation(const QString &location)
     return p;
 }
 
+namespace {
+
+QMutex g_passwordLock;
+PgPasswordLookup g_passwordLookup;
+QHash<QString, std::optional<QString>> g_passwords; // what the keyring said this run, by key
+
+// The password kept for the location, asked of the keyring once a run.
+std::optional<QString> keptPassword(const QString &location)
+{
+    const QString key = pgPasswordKey(location);
+    PgPasswordLookup lookup;
+    {
+        QMutexLocker lock(&g_passwordLock);
+        const auto it = g_passwords.constFind(key);
+        if (it != g_passwords.constEnd())
+            return *it;
+        lookup = g_passwordLookup;
+    }
+    if (!lookup)
+        return std::nullopt;
+    const std::optional<QString> found = lookup(key);
+    QMutexLocker lock(&g_passwordLock);
+    g_passwords.insert(key, found);
+    return found;
+}
+
+} // namespace
+
+void setPgPasswordLookup(PgPasswordLookup lookup)
+{
+    QMutexLocker lock(&g_passwordLock);
+    g_passwordLookup = std::move(lookup);
+    g_passwords.clear();
+}
+
+QString pgPasswordKey(const QString &location)
+{
+    const Result<PgLocation> p = parsePgLocation(location);
+    if (!p)
+        return QStringLiteral("catalog ") + shownLocation(location);
+    // One key however the location is written: the parts that choose the catalog.
+    QUrl url;
+    url.setScheme(QStringLiteral("postgresql"));
+    url.setUserName(p->user);
+    QUrlQuery query;
+    if (p->host.startsWith(QLatin1Char('/')))
+        query.addQueryItem(QStringLiteral("host"), p->host);
+    else
+        url.setHost(p->host);
+    url.setPort(p->port);
+    url.setPath(QLatin1Char('/') + p->database);
+    query.addQueryItem(QStringLiteral("schema"), p->schema);
+    url.setQuery(query);
+    return QStringLiteral("catalog ") + url.toString();
+}
+
 bool isPostgres(const QSqlDatabase &db) { return db.driverName() == QLatin1String("QPSQL"); }
 
 bool isNumberedTable(const QString &table)
@@ -229,7 +287,12 @@ Result<QSqlDatabase> openPgCatalog(const QString &location, const QString &name,
             db.setPort(where->port);
         db.setDatabaseName(where->database);
         db.setUserName(where->user);
-        db.setPassword(where->password);
+        // A password of the location itself, else libpq's PGPASSWORD, else
+        // the keyring's, else libpq's ~/.pgpass.
+        if (!where->password.isEmpty())
+            db.setPassword(where->password);
+        else if (!qEnvironmentVariableIsSet("PGPASSWORD"))
+            db.setPassword(keptPassword(location).value_or(QString()));
         db.setConnectOptions(QStringLiteral("connect_timeout=10"));
         if (!db.open()) {
             failure = QStringLiteral("无法连接目录数据库%1:%2").arg(shownLocation(location), db.lastError().text());

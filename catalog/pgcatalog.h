@@ -21,7 +21,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
+#include <optional>
 
 namespace catalog {
 
@@ -36,6 +38,16 @@ struct PgLocation {
 [[nodiscard]] Result<PgLocation> parsePgLocation(const QString &location);
 // The location as messages show it: its password replaced by "***".
 QString shownLocation(const QString &location);
+
+// Where the password of a location without one comes from when PGPASSWORD
+// is not set either: the keyring of the user, asked by what the program set
+// here when it started (nothing by default; libpq then reads ~/.pgpass). The
+// lookup gets pgPasswordKey(location) and may be called on any thread.
+using PgPasswordLookup = std::function<std::optional<QString>(const QString &key)>;
+void setPgPasswordLookup(PgPasswordLookup lookup);
+// The name a location's password is kept under: "catalog " and the location
+// without its password, query items in a fixed order.
+QString pgPasswordKey(const QString &location);
 
 // Whether the connection is to a catalog in PostgreSQL.
 bool isPostgres(const QSqlDatabase &db);

@@ -14,6 +14,7 @@
 #include "catalog/catalogstore.h"
 #include "catalog/migrate.h"
 #include "catalog/pgcatalog.h"
+#include "livedb/secretstore.h"
 #include "browser/docexport.h"
 #include "browser/search.h"
 #include "catalog/searchindex.h"
@@ -192,6 +193,10 @@ void printHelp(QTextStream &out)
            "                many projects, models, tables, columns, diagrams and data\n"
            "                sources it holds, and how many models wait for their search\n"
            "                entries\n"
+           "  catalog password [--forget]\n"
+           "                keep the password of the catalog in use (postgresql://) in the\n"
+           "                keyring, read from the first line of standard input, and try\n"
+           "                it; --forget takes it out of the keyring\n"
            "  catalog migrate --to LOCATION\n"
            "                copy the whole catalog into the empty catalog at LOCATION (a\n"
            "                file, made when missing, or a postgresql:// URL) and check\n"
@@ -201,7 +206,7 @@ void printHelp(QTextStream &out)
            "  --catalog LOCATION\n"
            "                the catalog to work on: a file path, a sqlite: URL or a\n"
            "                postgresql://USER@HOST:PORT/DB?schema=SCHEMA URL (the password\n"
-           "                from ~/.pgpass or PGPASSWORD)\n"
+           "                from PGPASSWORD, the keyring or ~/.pgpass)\n"
            "  -h, --help    show this help\n"
            "  -v, --version show the program version\n"
            "\n"
@@ -565,18 +570,72 @@ int catalogMigrate(const QString &target, QTextStream &out, QTextStream &err)
     return 0;
 }
 
+// Keeps the password of the catalog in use (in PostgreSQL) in the keyring,
+// read from standard input, and tries it; or takes it out again.
+int catalogPassword(bool forget, QTextStream &out, QTextStream &err)
+{
+    const QString choice = apppaths::catalogChoice();
+    if (apppaths::catalogEngineOf(choice) != apppaths::CatalogEngine::PostgreSQL) {
+        err << "tabulorix-cli: the catalog in use is a file, which has no password" << Qt::endl;
+        return 1;
+    }
+    livedb::SecretStore &store = livedb::SecretStore::instance();
+    if (!store.keyringAvailable()) {
+        err << "tabulorix-cli: no keyring (Secret Service) runs in this session; keep the password in ~/.pgpass "
+               "or PGPASSWORD instead"
+            << Qt::endl;
+        return 1;
+    }
+    const QString key = catalog::pgPasswordKey(choice);
+    if (forget) {
+        const Result<void> removed = store.remove(key);
+        if (!removed) {
+            err << "tabulorix-cli: " << removed.error() << Qt::endl;
+            return 1;
+        }
+        out << "catalog: " << catalog::shownLocation(choice) << '\n' << "password: taken out of the keyring\n";
+        out.flush();
+        return 0;
+    }
+    const QString password = cliPasswordFromStdin();
+    if (password.isEmpty()) {
+        err << "tabulorix-cli: no password on standard input" << Qt::endl;
+        return 2;
+    }
+    const Result<livedb::SecretStore::Place> kept = store.store(key, password);
+    if (!kept || *kept != livedb::SecretStore::Keyring) {
+        err << "tabulorix-cli: the password could not be kept in the keyring" << (kept ? QString() : ": " + kept.error())
+            << Qt::endl;
+        return 1;
+    }
+    out << "catalog: " << catalog::shownLocation(choice) << '\n' << "password: kept in the keyring\n";
+    out.flush();
+    // Tried at once, so that a wrong one is told now.
+    if (qEnvironmentVariableIsSet("PGPASSWORD"))
+        err << "tabulorix-cli: PGPASSWORD is set, and goes before the keyring" << Qt::endl;
+    if (!openChosenCatalog(err)) {
+        err << "tabulorix-cli: the catalog could not be opened with it" << Qt::endl;
+        return 1;
+    }
+    catalog::closeCatalog();
+    return 0;
+}
+
 } // namespace
 
 int cmdCatalog(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args == QStringList{QStringLiteral("info")})
         return catalogInfo(out, err);
+    if (args == QStringList{QStringLiteral("password")} || args == QStringList{QStringLiteral("password"), QStringLiteral("--forget")})
+        return catalogPassword(args.size() == 2, out, err);
     QHash<QString, QString> o;
     QStringList plain;
     if (args.value(0) == QLatin1String("migrate") && cliParseOptions(args.mid(1), {"--to"}, {}, &o, &plain, err)
         && plain.isEmpty() && !o.value("--to").isEmpty())
         return catalogMigrate(o.value("--to"), out, err);
     err << "usage: tabulorix-cli catalog info\n"
+           "       tabulorix-cli catalog password [--forget]\n"
            "       tabulorix-cli catalog migrate --to LOCATION"
         << Qt::endl;
     return 2;

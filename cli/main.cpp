@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "common/processenv.h"
+#include "livedb/secretstore.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
 {
     processenv::settleLocalTimeZone();
     QCoreApplication app(argc, argv);
+    livedb::useKeyringForCatalogPasswords();
     QTextStream out(stdout);
     QTextStream err(stderr);
     const int rc = runCli(QCoreApplication::arguments(), out, err);

@@ -1,5 +1,7 @@
 #include "livedb/secretstore.h"
 
+#include "catalog/pgcatalog.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QDBusConnection>
@@ -164,6 +166,18 @@ Result<void> SecretStore::rename(const QString &oldName, const QString &newName)
     if (!dropped.finished || (dropped.error != QKeychain::NoError && dropped.error != QKeychain::EntryNotFound))
         return ResultError(failure(dropped));
     return resultOk();
+}
+
+void useKeyringForCatalogPasswords()
+{
+    catalog::setPgPasswordLookup([](const QString &key) -> std::optional<QString> {
+        SecretStore &store = SecretStore::instance();
+        if (!store.keyringAvailable())
+            return std::nullopt;
+        // A keyring that fails leaves the password to libpq (~/.pgpass), whose
+        // refusal then tells the user what went wrong.
+        return store.password(key).value_or(std::nullopt);
+    });
 }
 
 } // namespace livedb

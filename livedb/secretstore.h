@@ -46,4 +46,8 @@ private:
     int m_timeoutMs = 5000;
 };
 
+// Makes the keyring the place the passwords of catalogs in PostgreSQL are
+// kept (under catalog::pgPasswordKey of their locations).
+void useKeyringForCatalogPasswords();
+
 } // namespace livedb

@@ -1,15 +1,20 @@
 #include "testenv.h"
 
+#include "liveservers.h"
+
 #include "app/Unit_app.h"
 #include "catalog/PubAccess.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogstore.h"
+#include "catalog/pgcatalog.h"
 #include "common/prompter.h"
 #include "livedb/datasources.h"
 #include "livedb/secretstore.h"
 
 #include <QProcess>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 
 using livedb::ConnFields;
 using livedb::DataSourceRepository;
@@ -33,6 +38,8 @@ Run runCli(const QStringList &args, const QByteArray &input = {})
     env.insert("TABULORIX_HOME", testenv::programDir());
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    env.remove("PGPASSWORD");
+    env.remove("TABULORIX_CATALOG");
     p.setProcessEnvironment(env);
     p.start(testenv::buildBinDir() + "/tabulorix-cli", args);
     p.write(input);
@@ -563,6 +570,48 @@ private slots:
         const Run removed = runCli({"source", "remove", "cli"});
         QCOMPARE(removed.code, 0);
         QCOMPARE(keptPassword("cli"), QString("<none>"));
+    }
+
+    // A team catalog in PostgreSQL whose login needs a password: kept in the
+    // keyring by the command line, tried at once, found there by every later
+    // command however the location is written, and taken out again.
+    void catalogPasswordLivesInTheKeyring()
+    {
+        LIVESERVERS_REQUIRE(liveservers::postgres(), false);
+        QVERIFY(liveservers::postgres().sql("postgres", "DROP DATABASE IF EXISTS kept; DROP ROLE IF EXISTS keeper; "
+                                                        "CREATE ROLE keeper LOGIN PASSWORD 'Team-Pass-9'; "
+                                                        "CREATE DATABASE kept OWNER keeper")
+                    .has_value());
+        const QString url = liveservers::postgres().url("kept", "keeper") + "&schema=dict";
+        catalog::closeCatalog();
+        Run r = runCli({"--catalog", url, "catalog", "info"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("password"), qPrintable(r.err));
+
+        r = runCli({"--catalog", url, "catalog", "password"}, "Wrong-Pass-1\n");
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("could not be opened"), qPrintable(r.err));
+        QVERIFY(!r.err.contains("Wrong-Pass-1") && !r.out.contains("Wrong-Pass-1"));
+
+        r = runCli({"--catalog", url, "catalog", "password"}, "Team-Pass-9\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains("password: kept in the keyring"));
+        QVERIFY(!r.out.contains("Team-Pass-9"));
+        QCOMPARE(keptPassword(catalog::pgPasswordKey(url)), QString("Team-Pass-9"));
+
+        // The same catalog written another way: the schema first, the port given.
+        const QString host = QUrlQuery(QUrl(url)).queryItemValue("host", QUrl::FullyDecoded);
+        const QString reordered = "postgresql://keeper@/kept?schema=dict&host=" + QUrl::toPercentEncoding(host, "/");
+        QCOMPARE(catalog::pgPasswordKey(reordered), catalog::pgPasswordKey(url));
+        r = runCli({"--catalog", reordered, "catalog", "info"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains("engine: PostgreSQL"));
+
+        r = runCli({"--catalog", url, "catalog", "password", "--forget"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(keptPassword(catalog::pgPasswordKey(url)), QString("<none>"));
+        QCOMPARE(runCli({"--catalog", url, "catalog", "info"}).code, 1);
+        liveservers::stopAll();
     }
 };
 
