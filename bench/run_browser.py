@@ -2,7 +2,7 @@
 """Times the browser's operations on a large synthetic catalog.
 
 Usage: python3 bench/run_browser.py [--models 50] [--tables 1000] [--columns 30] [--runs 7]
-                                    [--scaling 5,50,167 | --scaling none] [--bin-dir build/bin]
+                                    [--scaling 5,50,167 | --scaling none] [--postgresql] [--bin-dir build/bin]
 
 Makes a fresh program folder in a temporary directory, lets tabulorix-cli make
 its catalog, fills it with gen_catalog.py (by default 50 models x 1,000 tables
@@ -17,6 +17,12 @@ x 30 columns, 1.5 million columns), then:
 Then, for the search's growth with the catalog, it makes catalogs of each
 --scaling number of models (default 5, 50 and 167: 150k, 1.5M and 5M
 columns) and prints the searches on each.
+
+With --postgresql the same is timed on a catalog kept in PostgreSQL: the
+filled catalog is copied by "tabulorix-cli catalog migrate" into a server of
+the bench's own (default durability; the copy's time, its search entries
+included, is printed), and the operations run there. The growth is then not
+timed.
 
 Bars: searches of 3 characters or more within 20 ms, first run included; a
 model's table list within 100 ms; the table page of 200 columns shown in its
@@ -76,8 +82,11 @@ def main():
     ap.add_argument("--columns", type=int, default=30)
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--scaling", default="5,50,167", help="numbers of models for the search's growth, or 'none'")
+    ap.add_argument("--postgresql", action="store_true", help="time the catalog copied into PostgreSQL")
     ap.add_argument("--bin-dir", default=os.path.join(ROOT, "build", "bin"))
     a = ap.parse_args()
+    if a.postgresql:
+        return on_postgresql(a)
     bench = os.path.join(os.path.dirname(a.bin_dir), "bench", "bench_browser")
     cli = os.path.join(a.bin_dir, "tabulorix-cli")
     for exe in (bench, cli):
@@ -107,6 +116,34 @@ def main():
                 sys.stdout.flush()
                 bars = [] if models == a.models else ["--no-bars"]
                 status |= subprocess.run([bench, "--runs", str(a.runs), "--only", "search"] + bars, env=env).returncode
+    return status
+
+
+def on_postgresql(a):
+    sys.path.insert(0, HERE)
+    from run_dbimport import BenchServer, pg_bin  # noqa: E402
+    bench = os.path.join(os.path.dirname(a.bin_dir), "bench", "bench_browser")
+    cli = os.path.join(a.bin_dir, "tabulorix-cli")
+    model = "LOCAL_%d" % max(1, a.models // 2)
+    with tempfile.TemporaryDirectory(prefix="tabulorix-bench-") as tmp:
+        os.chmod(tmp, 0o755)
+        env, _ = make_catalog(tmp, a.bin_dir, a.models, a.tables, a.columns)
+        with BenchServer(tmp, pg_bin(), 0, 0, settings=()) as pg:
+            url = "postgresql://postgres@/bench?host=%s" % pg.sock
+            start = time.perf_counter()
+            subprocess.run([cli, "catalog", "migrate", "--to", url], env=env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            copied = time.perf_counter() - start
+            env = dict(env, TABULORIX_CATALOG=url)
+            print("catalog in PostgreSQL: copied with its search entries in %.1f s" % copied)
+            sys.stdout.flush()
+            status = subprocess.run([bench, "--runs", str(a.runs), "--model", model], env=env).returncode
+            print()
+            print("whole processes of tabulorix-cli, medians of %d:" % a.runs)
+            row("column search, some hits", median_seconds([cli, "search", "--columns", "COL_007_AMOUNT"], env, a.runs), None)
+            row("column search, no hit", median_seconds([cli, "search", "--columns", "ZZZZ"], env, a.runs), None)
+            out = os.path.join(tmp, "m.html")
+            row("export of one model (html)", median_seconds([cli, "export", "html", "--model", model, "--out", out], env, a.runs), 0.5)
     return status
 
 

@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 SearchIndexBuild::SearchIndexBuild(StatusFn status, QObject *parent) : QObject(parent), m_status(std::move(status))
 {
     m_timer = new QTimer(this);
@@ -17,8 +19,10 @@ bool SearchIndexBuild::isRunning() const { return m_thread && m_thread->isRunnin
 
 void SearchIndexBuild::start()
 {
-    if (m_thread)
+    if (m_thread) {
+        m_again = !m_control.cancelRequested();
         return;
+    }
     m_control.reportProgress(0, 0);
     m_thread = new reading(
         [this](JobSession &s) {
@@ -33,6 +37,8 @@ void SearchIndexBuild::start()
         if (m_status)
             m_status(QString());
         emit finished();
+        if (std::exchange(m_again, false))
+            start();
     });
     m_thread->start(QThread::LowPriority);
     m_timer->start();
@@ -40,6 +46,7 @@ void SearchIndexBuild::start()
 
 void SearchIndexBuild::stop()
 {
+    m_again = false;
     if (!m_thread)
         return;
     m_control.requestCancel();

@@ -19,7 +19,8 @@ public:
     SearchIndexBuild(StatusFn status, QObject *parent = nullptr);
     ~SearchIndexBuild() override;
 
-    // Starts building unless a build is running.
+    // Starts building; asked while a build runs, builds once more after it
+    // (models written meanwhile may not be among those it found).
     void start();
     // Stops after the model being indexed and waits for it.
     void stop();
@@ -35,4 +36,5 @@ private:
     JobControl m_control;
     reading *m_thread = nullptr;
     QTimer *m_timer = nullptr;
+    bool m_again = false;
 };

@@ -1,6 +1,7 @@
 // The main window on a catalog kept in PostgreSQL: a model that another
-// program imports appears in the tree without a restart, and the user's
-// selection stays where it was.
+// program imports appears in the tree without a restart, the user's
+// selection stays where it was, and the window writes the model's search
+// entries.
 #include "testenv.h"
 #include "testwindow.h"
 
@@ -59,6 +60,13 @@ private slots:
         QVERIFY(tree->currentItem());
         QCOMPARE(tree->currentItem()->data(0, Qt::UserRole).toString(), QString("LOCAL_1"));
         QCOMPARE(tree->topLevelItemCount(), 2);
+        // The window writes the search entries of both models in the
+        // background: the first at start, the second when it hears of it.
+        const auto indexed = [] {
+            const Result<QList<QStringList>> rows = postgres().rows("shared", "SELECT pdm_id FROM search_models ORDER BY 1");
+            return rows ? *rows : QList<QStringList>{{rows.error()}};
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(indexed(), (QList<QStringList>{{"LOCAL_1"}, {"LOCAL_2"}}), 10000);
         QVERIFY(m_prompts.messages().isEmpty());
         w.reset();
         apppaths::setCatalogChoice(QString());
