@@ -9,7 +9,9 @@ server of its own (Unix socket only, the server's default durability:
 fsync and synchronous commit on), then runs tabulorix-cli import in turns:
 into a fresh SQLite catalog, into a fresh PostgreSQL database (made before
 each run, not timed). Prints the median of each, the median of the ratios of
-the pairs, and the bar: PostgreSQL within 1.5 times SQLite.
+the pairs, and the bar: PostgreSQL within 1.5 times SQLite; then the median
+of the first search after the import into PostgreSQL, which writes the
+model's search entries there.
 """
 import argparse
 import os
@@ -61,7 +63,7 @@ def main():
                         "--columns-per-table", "30", "--out", model], check=True, stdout=subprocess.DEVNULL)
         with BenchServer(work, pg_bin(), 0, 0, settings=()) as pg:
             url = "postgresql://postgres@/catalog?host=%s" % pg.sock
-            sqlite_s, pg_s, ratios = [], [], []
+            sqlite_s, pg_s, ratios, first_search = [], [], [], []
             for _ in range(a.runs + 1):  # the first pair warms the caches and is not counted
                 prog = fresh_program(work, a.bin_dir)
                 env = dict(os.environ, TABULORIX_HOME=prog, XDG_CONFIG_HOME=os.path.join(work, "config"),
@@ -74,15 +76,22 @@ def main():
                 env_pg = dict(env, TABULORIX_CATALOG=url)
                 subprocess.run([cli, "catalog", "info"], env=env_pg, check=True, stdout=subprocess.DEVNULL)
                 p = timed_import(cli, model, env_pg)
+                # The first search writes the model's search entries, then searches.
+                start = time.perf_counter()
+                subprocess.run([cli, "search", "--columns", "ZZZZ"], env=env_pg, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+                first_search.append(time.perf_counter() - start)
                 sqlite_s.append(s)
                 pg_s.append(p)
                 ratios.append(p / s)
-            sqlite_s, pg_s, ratios = sqlite_s[1:], pg_s[1:], ratios[1:]
+            sqlite_s, pg_s, ratios, first_search = sqlite_s[1:], pg_s[1:], ratios[1:], first_search[1:]
     ratio = statistics.median(ratios)
     print("model: %d columns; %d pairs, medians" % (a.columns, a.runs))
     print("import into SQLite       %.3f s" % statistics.median(sqlite_s))
     print("import into PostgreSQL   %.3f s" % statistics.median(pg_s))
     print("ratio PostgreSQL/SQLite  %.2f   bar 1.50   %s" % (ratio, "PASS" if ratio <= 1.5 else "FAIL"))
+    print("then the first search in PostgreSQL, which writes the model's search entries: %.3f s"
+          % statistics.median(first_search))
     return 0 if ratio <= 1.5 else 1
 
 
