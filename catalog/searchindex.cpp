@@ -107,7 +107,7 @@ bool SearchIndexWriter::fail(const NativeStatement &s)
 
 bool SearchIndexWriter::isIndexed(const QString &model)
 {
-    if (!m_enabled)
+    if (!m_enabled && !m_pgIndex)
         return false;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT 1 FROM SEARCH_MODELS WHERE PDM_ID=?"));
