@@ -548,6 +548,15 @@ QString DataSourceRepository::dbType(const QString &key) const
 
 bool tableExists(const QSqlDatabase &db, const QString &name)
 {
+    // PostgreSQL's driver lists the tables of every schema, as "schema.table"
+    // outside "public": the catalog's own are those of its schema, the first
+    // of the connection's search path.
+    if (catalog::isPostgres(db))
+        return queryScalar(db, QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+                                              "AND table_type = 'BASE TABLE' AND lower(table_name) = lower(?)"),
+                           {name})
+                   .toInt()
+            > 0;
     return db.tables(QSql::Tables).contains(name, Qt::CaseInsensitive);
 }
 

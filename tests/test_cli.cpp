@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -118,11 +119,12 @@ private slots:
 
     void projectsOfAFreshCatalogAreNone()
     {
+        QVERIFY(!testenv::catalogMade());
         Run r = runCli({"projects"});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QString());
-        // The catalog was made from the template in the program folder.
-        QVERIFY(QFile::exists(testenv::programDir() + "dbinfo.mdb"));
+        // The catalog was made: a SQLite one from the template in the program folder.
+        QVERIFY(testenv::catalogMade());
     }
 
     void projectsListsIdAndName()
@@ -232,9 +234,11 @@ private slots:
         QCOMPARE(projectIds, QStringList({"1", "2", "3", "4"}));
         QCOMPARE(names, QStringList({"P0", "P1", "P2", "P3"}));
         {
-            QSqlDatabase db = catalog::openConnectionTo(home + "dbinfo.mdb", "parallel").value_or(QSqlDatabase());
+            const Result<QSqlDatabase> opened = testenv::openCatalogOf(home, "parallel");
+            QVERIFY2(opened.has_value(), qPrintable(opened.error()));
+            const QSqlDatabase db = *opened;
             QCOMPARE(queryScalar(db, "SELECT count(*) FROM PDM_INFO"), QStringLiteral("8"));
-            QCOMPARE(queryScalar(db, "SELECT count(*) FROM (SELECT PROJECT_ID FROM PDM_INFO GROUP BY PROJECT_ID HAVING count(*)=2)"),
+            QCOMPARE(queryScalar(db, "SELECT count(*) FROM (SELECT PROJECT_ID FROM PDM_INFO GROUP BY PROJECT_ID HAVING count(*)=2) AS pairs"),
                      QStringLiteral("4"));
             QCOMPARE(queryScalar(db, "SELECT count(*) FROM TABLE_INFO"), QStringLiteral("32"));
         }
@@ -516,8 +520,11 @@ private slots:
         const Run info = runCli({"catalog", "info"});
         QCOMPARE(info.code, 0);
         const QStringList lines = info.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.value(0), "catalog: " + QDir::toNativeSeparators(QDir(testenv::programDir()).filePath("dbinfo.mdb")));
-        QVERIFY2(QRegularExpression("^engine: SQLite 3\\.\\d+\\.\\d+$").match(lines.value(1)).hasMatch(), qPrintable(lines.value(1)));
+        const bool pg = testenv::catalogOnPostgres();
+        QCOMPARE(lines.value(0), "catalog: " + (pg ? testenv::postgresCatalog()
+                                                   : QDir::toNativeSeparators(QDir(testenv::programDir()).filePath("dbinfo.mdb"))));
+        const QRegularExpression engine(pg ? "^engine: PostgreSQL \\d+\\.\\d+" : "^engine: SQLite 3\\.\\d+\\.\\d+$");
+        QVERIFY2(engine.match(lines.value(1)).hasMatch(), qPrintable(lines.value(1)));
         QCOMPARE(lines.mid(2), (QStringList{"projects: 1", "models: 2", "tables: 4", "columns: 6", "diagrams: 0",
                                             "data sources: 0", "models waiting for search entries: 2"}));
         // A search builds the missing entries first.
@@ -528,6 +535,16 @@ private slots:
 
     void catalogChosenByOptionEnvironmentOrSetting()
     {
+        // The run's own choice (a catalog in PostgreSQL) is put back afterwards.
+        const QByteArray runChoice = qgetenv("TABULORIX_CATALOG");
+        const auto restore = qScopeGuard([&runChoice] {
+            if (runChoice.isEmpty())
+                qunsetenv("TABULORIX_CATALOG");
+            else
+                qputenv("TABULORIX_CATALOG", runChoice);
+            settingsstore::setValue("catalog", QString());
+        });
+        qunsetenv("TABULORIX_CATALOG");
         QVERIFY(startup::prepareProgramFolder()); // db1.txt in the program folder
         const QString dir = QDir(testenv::root()).filePath("chosen");
         QVERIFY(QDir().mkpath(dir));
@@ -558,8 +575,6 @@ private slots:
             QVERIFY2(r.err.contains("postgresql://ann:***@db.example/dict") && !r.err.contains("s3cret"), qPrintable(r.err));
         }
         QCOMPARE(runCli({"--catalog"}).code, 2);
-        qunsetenv("TABULORIX_CATALOG");
-        QVERIFY(settingsstore::setValue("catalog", QString()));
     }
 
     void brokenProgramFolderFailsWithMessage()
@@ -568,13 +583,17 @@ private slots:
         Run r = runCli({"projects"});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QStringLiteral("文件db1.txt丢失,请重新安装!")));
+    }
 
-        testenv::resetProgramDir();
+    void damagedCatalogFileIsReportedAndKept()
+    {
+        if (testenv::catalogOnPostgres())
+            QSKIP("about a damaged SQLite catalog file; this run's catalog is in PostgreSQL");
         QFile f(testenv::programDir() + "dbinfo.mdb");
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a catalog");
         f.close();
-        r = runCli({"projects"});
+        Run r = runCli({"projects"});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains("dbinfo.mdb"));
         QFile again(testenv::programDir() + "dbinfo.mdb");

@@ -2,6 +2,7 @@
 
 #include "liveservers.h"
 
+#include "app/Unit_app.h"
 #include "browser/search.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogstore.h"
@@ -56,6 +57,26 @@ void compareRows(const QStringList &actual, const QStringList &expected)
     QCOMPARE(actual.size(), expected.size());
 }
 
+// Makes the catalog refuse the third column row of SYS_USER, in its engine's own words.
+bool refuseAColumnRow(const QSqlDatabase &db)
+{
+    if (!testenv::catalogOnPostgres())
+        return testenv::execSql(db, QStringLiteral("CREATE TRIGGER refuse_user BEFORE INSERT ON TABLE_FIELDS "
+                                                   "WHEN NEW.TABLE_NAME = 'SYS_USER' AND NEW.FIELD_ORDER = 3 "
+                                                   "BEGIN SELECT RAISE(ABORT, 'refused by the catalog'); END"));
+    return testenv::execSql(db, QStringLiteral("CREATE FUNCTION refuse_user() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                               "IF NEW.TABLE_NAME = 'SYS_USER' AND NEW.FIELD_ORDER = 3 THEN "
+                                               "RAISE EXCEPTION 'refused by the catalog'; END IF; RETURN NEW; END $$"))
+        && testenv::execSql(db, QStringLiteral("CREATE TRIGGER refuse_user BEFORE INSERT ON TABLE_FIELDS "
+                                               "FOR EACH ROW EXECUTE FUNCTION refuse_user()"));
+}
+
+void acceptEveryColumnRow(const QSqlDatabase &db)
+{
+    testenv::execSql(db, testenv::catalogOnPostgres() ? QStringLiteral("DROP TRIGGER IF EXISTS refuse_user ON TABLE_FIELDS")
+                                                      : QStringLiteral("DROP TRIGGER IF EXISTS refuse_user"));
+}
+
 DataSourceDef ruoYiSource(bool pg)
 {
     return {QStringLiteral("RuoYi库"),
@@ -86,10 +107,10 @@ private:
 
 void TestDbImport::init()
 {
-    const QString path = testenv::root() + QStringLiteral("/catalog%1.mdb").arg(++m_seq);
-    QVERIFY(QFile::copy(testenv::buildBinDir() + QStringLiteral("/db1.txt"), path));
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const Result<QSqlDatabase> opened = catalog::openConnectionTo(path, QStringLiteral("catalog%1").arg(m_seq));
+    // A fresh catalog, of the engine this run keeps it in.
+    testenv::resetProgramDir();
+    QVERIFY(startup::prepareProgramFolder(false));
+    const Result<QSqlDatabase> opened = catalog::openConnection(QStringLiteral("catalog%1").arg(++m_seq));
     QVERIFY2(opened.has_value(), qPrintable(opened.error()));
     m_db = *opened;
     const Result<QString> project = catalog::ProjectRepository(m_db).insert(QStringLiteral("字典"), QString());
@@ -134,7 +155,7 @@ void TestDbImport::importEqualsInformationSchema()
 
     // The new model is named after the source and has its family.
     QCOMPARE(catalogRows(m_db, QStringLiteral("SELECT PDM_ID, PDM_FILE, PDM_DESC, PDM_VER, PROJECT_ID, DB_TYPE, LOCAL_DIR, "
-                                              "PDM_EDIT_DATE IS NOT NULL FROM PDM_INFO")),
+                                              "CASE WHEN PDM_EDIT_DATE IS NULL THEN 0 ELSE 1 END FROM PDM_INFO")),
              QStringList{QStringLiteral("%1|RuoYi库|RuoYi库|1.0|%2|%3|<null>|1")
                              .arg(result->modelId, m_projectId, pg ? QStringLiteral("POSTGRESQL") : QStringLiteral("MYSQL"))});
 
@@ -236,9 +257,7 @@ void TestDbImport::failuresLeaveTheCatalogUnchanged()
     if (failure == QLatin1String("drop")) {
         QVERIFY(serverSql(QStringLiteral("DROP TABLE gone_table;")).has_value());
     } else if (failure == QLatin1String("refuse")) {
-        QVERIFY(testenv::execSql(m_db, QStringLiteral("CREATE TRIGGER refuse_user BEFORE INSERT ON TABLE_FIELDS "
-                                                      "WHEN NEW.TABLE_NAME = 'SYS_USER' AND NEW.FIELD_ORDER = 3 "
-                                                      "BEGIN SELECT RAISE(ABORT, 'refused by the catalog'); END")));
+        QVERIFY(refuseAColumnRow(m_db));
     } else if (failure == QLatin1String("cancel")) {
         request.cancel = &stop;
         request.progress = [&](int k, int, const QString &) {
@@ -256,7 +275,7 @@ void TestDbImport::failuresLeaveTheCatalogUnchanged()
     QVERIFY(!result.error().contains(QStringLiteral("Ry-secret-1")));
     compareRows(snapshot(m_db), before);
     // The catalog takes the next import as usual.
-    testenv::execSql(m_db, QStringLiteral("DROP TRIGGER IF EXISTS refuse_user"));
+    acceptEveryColumnRow(m_db);
     request.cancel = nullptr;
     request.tables = tables->mid(0, 5);
     request.tables.removeIf([](const DBTableInfo &t) { return t.name == QLatin1String("gone_table"); });
@@ -314,12 +333,22 @@ void TestDbImport::storesNamesDescriptionsAndDefaultsAsTheDictionaryDoes()
                  // Two columns whose names differ in letter case only: the last one stays.
                  "TWIN|AB|AB|CHARACTER VARYING|5|0|<null>|0|2|0|0",
              }));
-    // The model is searched through the index at once.
-    QVERIFY(!catalog::unindexedModels(m_db).contains(result->modelId));
+    // On SQLite the import writes the model's search entries with its rows; on
+    // PostgreSQL the builder writes them after the commit, and a search scans
+    // the model meanwhile. Either way the model is found at once.
+    const bool pg = testenv::catalogOnPostgres();
+    QCOMPARE(catalog::unindexedModels(m_db).contains(result->modelId), pg);
     const SearchScope model{SearchScope::Model, result->modelId};
-    QCOMPARE(runSearch(m_db, QStringLiteral("第二行"), true, model).value_or({}).value(0).tableName, QStringLiteral("MIXEDCASE"));
-    QCOMPARE(runSearch(m_db, QStringLiteral("双胞胎"), false, model).value_or({}).value(0).tableName, QStringLiteral("TWIN"));
-    QCOMPARE(runSearch(m_db, QStringLiteral("price"), true, model).value_or({}).size(), 1);
+    for (int pass = 0; pass < (pg ? 2 : 1); ++pass) {
+        if (pass == 1) { // and after the builder
+            const Result<void> indexed = catalog::buildSearchIndex(m_db);
+            QVERIFY2(indexed.has_value(), qPrintable(indexed.error()));
+            QVERIFY(!catalog::unindexedModels(m_db).contains(result->modelId));
+        }
+        QCOMPARE(runSearch(m_db, QStringLiteral("第二行"), true, model).value_or({}).value(0).tableName, QStringLiteral("MIXEDCASE"));
+        QCOMPARE(runSearch(m_db, QStringLiteral("双胞胎"), false, model).value_or({}).value(0).tableName, QStringLiteral("TWIN"));
+        QCOMPARE(runSearch(m_db, QStringLiteral("price"), true, model).value_or({}).size(), 1);
+    }
 }
 
 TABULORIX_TEST_MAIN(TestDbImport)

@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <QTabWidget>
@@ -41,6 +43,8 @@ const QString kModuleMessage = QStringLiteral("系统增加了读取pdm数据字
 void seedCatalog(const QStringList &statements)
 {
     QVERIFY(startup::prepareProgramFolder());
+    // Closed on a failure too: the next test must find no connection of the last one's catalog.
+    const auto close = qScopeGuard([] { catalog::closeConnection("seed"); });
     {
         const Result<QSqlDatabase> opened = catalog::openConnection("seed");
         QSqlDatabase db = opened.value_or(QSqlDatabase());
@@ -48,10 +52,9 @@ void seedCatalog(const QStringList &statements)
         QVERIFY(upgradeSchema(db).complete);
         for (const QString &s : statements) {
             QSqlQuery q(db);
-            QVERIFY2(q.exec(s), qPrintable(s));
+            QVERIFY2(q.exec(s), qPrintable(s + ": " + q.lastError().text()));
         }
     }
-    catalog::closeConnection("seed");
 }
 } // namespace
 
@@ -203,6 +206,8 @@ private slots:
             w->close();
         }
         catalog::closeCatalog();
+        if (testenv::catalogOnPostgres())
+            QSKIP("catalogs of the first releases are SQLite files; a catalog in PostgreSQL gets its tables whole");
         QVERIFY(testenv::makeOlderCatalog(testenv::programDir() + "dbinfo.mdb"));
         {
             std::unique_ptr<Tfrmmain> w(openWindow());
@@ -284,9 +289,9 @@ private slots:
     {
         seedCatalog({"INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P')",
                      "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID) VALUES ('LOCAL_1', 'm.pdm', 1)",
-                     "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'orders', '订单', NULL)",
-                     "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'CUSTOMER', NULL, NULL)",
-                     "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'ADDRESS', '一号地址', NULL)",
+                     "INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_DESC, TABLE_MEMO) VALUES ('LOCAL_1', 'orders', '订单', NULL)",
+                     "INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_DESC, TABLE_MEMO) VALUES ('LOCAL_1', 'CUSTOMER', NULL, NULL)",
+                     "INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME, TABLE_DESC, TABLE_MEMO) VALUES ('LOCAL_1', 'ADDRESS', '一号地址', NULL)",
                      "INSERT INTO PDM_PHYSICALDIAGRAMS VALUES ('LOCAL_1', '-D1', 'D1')",
                      "INSERT INTO PDM_PDIAGRAMS_TABLE VALUES ('LOCAL_1', '-D1', 'orders')"});
         std::unique_ptr<Tfrmmain> w(openWindow());
@@ -337,7 +342,7 @@ private slots:
         QDir().mkpath(dir);
         seedCatalog({"INSERT INTO PROJECT_INFO (PROJECT_ID, PROJECT_NAME) VALUES (1, 'P')",
                      "INSERT INTO PDM_INFO (PDM_ID, PDM_FILE, PROJECT_ID, LOCAL_DIR) VALUES ('LOCAL_1', 'm.pdm', 1, '" + dir + "')",
-                     "INSERT INTO TABLE_INFO VALUES ('LOCAL_1', 'T', NULL, NULL)"});
+                     "INSERT INTO TABLE_INFO (PDM_ID, TABLE_NAME) VALUES ('LOCAL_1', 'T')"});
         std::unique_ptr<Tfrmmain> w(openWindow());
         const MainControls ui(w.get());
         HtmlView *view = ui.WebBrowser_pdm;

@@ -80,6 +80,23 @@ void startCatalogServer()
     qputenv("TABULORIX_CATALOG", postgresCatalog().toUtf8());
 }
 
+bool catalogMade()
+{
+    if (!catalogOnPostgres())
+        return QFileInfo::exists(programDir() + QStringLiteral("dbinfo.mdb"));
+    const Result<QList<QStringList>> rows = liveservers::postgres().rows(
+        QStringLiteral("catalogtest"),
+        QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'cat' AND table_name = 'project_info'"));
+    return rows && rows->value(0).value(0) == QLatin1String("1");
+}
+
+Result<QSqlDatabase> openCatalogOf(const QString &programFolder, const QString &name)
+{
+    if (catalogOnPostgres())
+        return catalog::openCatalogAt(postgresCatalog(), name);
+    return catalog::openConnectionTo(QDir(programFolder).filePath(QStringLiteral("dbinfo.mdb")), name);
+}
+
 void resetProgramDir()
 {
     if (catalogOnPostgres()) {

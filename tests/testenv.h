@@ -2,6 +2,8 @@
 // Every test binary runs in a fresh program folder (holding db1.txt and cfg/
 // copied from the build), with XDG_CONFIG_HOME and TMPDIR pointed at fresh
 // folders, so no test touches the user's files or another test's.
+#include "common/result.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -25,6 +27,13 @@ bool catalogOnPostgres();
 QString postgresCatalog();
 // Called once the application object exists (see the main macros).
 void startCatalogServer();
+// Whether the programs' catalog has been made: the catalog file in the
+// program folder, or on a catalog in PostgreSQL, its tables.
+bool catalogMade();
+// A connection (closed with catalog::closeConnection) to the catalog that the
+// programs started with this program folder use: the catalog file in it, or
+// the catalog in PostgreSQL.
+[[nodiscard]] Result<QSqlDatabase> openCatalogOf(const QString &programFolder, const QString &name);
 
 // Writes a catalog file as the first releases shipped it (the four base
 // tables only), for tests of the schema upgrade; false when it cannot.
