@@ -326,7 +326,13 @@ void Tfrmmain::updateProjectCommands(int level)
     btn_pdm_open->setEnabled(level >= 0);
 }
 
-void Tfrmmain::rebuildProjectTree() { m_projectTree->rebuildProjectTree(); }
+void Tfrmmain::rebuildProjectTree()
+{
+    m_projectTree->rebuildProjectTree();
+    // Models just written here or elsewhere without their search entries (on
+    // PostgreSQL every import leaves them to the builder) get them behind the window.
+    m_searchIndexBuild->start();
+}
 
 void Tfrmmain::fillDbSrcCombo(const QStringList &names) { m_dataSources->showSourceNames(names); }
 

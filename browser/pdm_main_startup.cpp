@@ -63,10 +63,9 @@ void Tfrmmain::FormActivate()
     setWindowTitle(appTitle());
     // Models another user imports or deletes show up in the tree (the selection kept).
     auto *watch = new catalog::CatalogChangeWatch(catalog::db(), this);
+    // (The tree's rebuild also writes the search entries of models written
+    // there, unless another user's program is quicker: they are written once.)
     connect(watch, &catalog::CatalogChangeWatch::changedElsewhere, this, &Tfrmmain::rebuildProjectTree);
-    // Models written there get their search entries here, in the background,
-    // unless another user's program is quicker (the entries are written once).
-    connect(watch, &catalog::CatalogChangeWatch::changedElsewhere, m_searchIndexBuild, &SearchIndexBuild::start);
     startup::ensureWorkFolder();
     readToolPaths();
     m_pageTabs->loadBlankPages();
