@@ -36,7 +36,10 @@ QString trigramSchema(const QSqlDatabase &db)
 
 // The statements making the index, its trigram classes taken from the schema
 // pg_trgm is in. The triggers' program runs with the catalog's schema as its
-// search path whoever writes the rows.
+// search path whoever writes the rows; a transaction of this program that
+// took a model's entries out (forgetModel) keeps the list itself and sets
+// tabulorix.entries_kept, so that its statements cost no more than one call
+// each. Any other write takes every model off the list.
 QStringList indexDdl(const QString &trgm)
 {
     const QString ops = trgm + QStringLiteral(".gin_trgm_ops");
@@ -51,34 +54,18 @@ QStringList indexDdl(const QString &trgm)
         QStringLiteral("CREATE OR REPLACE FUNCTION search_models_off() RETURNS trigger LANGUAGE plpgsql "
                        "SET search_path FROM CURRENT AS $body$\n"
                        "BEGIN\n"
-                       "  IF TG_OP = 'TRUNCATE' THEN\n"
+                       "  IF current_setting('tabulorix.entries_kept', true) IS DISTINCT FROM 'on' THEN\n"
                        "    DELETE FROM search_models;\n"
-                       "  ELSIF TG_OP = 'INSERT' THEN\n"
-                       "    DELETE FROM search_models WHERE pdm_id IN (SELECT pdm_id FROM new_rows);\n"
-                       "  ELSIF TG_OP = 'DELETE' THEN\n"
-                       "    DELETE FROM search_models WHERE pdm_id IN (SELECT pdm_id FROM old_rows);\n"
-                       "  ELSE\n"
-                       "    DELETE FROM search_models WHERE pdm_id IN (SELECT pdm_id FROM old_rows UNION SELECT pdm_id FROM new_rows);\n"
                        "  END IF;\n"
                        "  RETURN NULL;\n"
                        "END\n"
                        "$body$"),
     };
     for (const char *table : {"table_info", "table_fields"}) {
-        const QString t = QLatin1String(table);
-        const struct {
-            const char *name, *event, *rows;
-        } triggers[] = {
-            {"search_off_insert", "INSERT", " REFERENCING NEW TABLE AS new_rows"},
-            {"search_off_update", "UPDATE", " REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows"},
-            {"search_off_delete", "DELETE", " REFERENCING OLD TABLE AS old_rows"},
-            {"search_off_truncate", "TRUNCATE", ""},
-        };
-        for (const auto &tr : triggers) {
-            ddl << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(QLatin1String(tr.name), t);
-            ddl << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3%4 FOR EACH STATEMENT EXECUTE FUNCTION search_models_off()")
-                       .arg(QLatin1String(tr.name), QLatin1String(tr.event), t, QLatin1String(tr.rows));
-        }
+        ddl << QStringLiteral("DROP TRIGGER IF EXISTS search_off ON %1").arg(QLatin1String(table));
+        ddl << QStringLiteral("CREATE TRIGGER search_off AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+                              "FOR EACH STATEMENT EXECUTE FUNCTION search_models_off()")
+                   .arg(QLatin1String(table));
     }
     return ddl;
 }
@@ -115,7 +102,7 @@ bool present(const QSqlDatabase &db)
     return q.exec(QStringLiteral(
                "SELECT to_regclass('search_models') IS NOT NULL AND to_regclass('search_texts') IS NOT NULL "
                "AND to_regclass('search_tables') IS NOT NULL AND (SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal "
-               "AND tgname LIKE 'search\\_off\\_%' AND tgrelid IN (to_regclass('table_info'), to_regclass('table_fields'))) = 8"))
+               "AND tgname = 'search_off' AND tgrelid IN (to_regclass('table_info'), to_regclass('table_fields'))) = 2"))
         && q.next() && q.value(0).toBool();
 }
 
@@ -166,6 +153,9 @@ QStringList unindexedModels(const QSqlDatabase &db)
 
 Result<void> forgetModel(const QSqlDatabase &db, const QString &model)
 {
+    // This transaction keeps the list itself for the models it writes.
+    if (const Result<void> kept = exec(db, QStringLiteral("SELECT set_config('tabulorix.entries_kept', 'on', true)")); !kept)
+        return kept;
     for (const char *sql : {"DELETE FROM search_models WHERE pdm_id=?", "DELETE FROM search_texts WHERE pdm_id=?",
                             "DELETE FROM search_tables WHERE pdm_id=?"}) {
         QSqlQuery q(db);

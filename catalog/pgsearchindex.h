@@ -11,9 +11,10 @@
 //
 // The texts t are stored with A to Z lower-cased, as the search folds them; a
 // table row's texts are joined by U+0001, which a term served by the index
-// never holds. Triggers take a model off search_models when a statement writes
-// its table or column rows without the entries (another program, or a writer
-// of this one that leaves the entries to the builder).
+// never holds. The writers of this program take a model's entries out before
+// they write its rows and leave the new ones to the builder (see
+// searchindex.h); a statement of any other writer on the table or column rows
+// takes every model off search_models, its triggers knowing no better which.
 #include "common/result.h"
 
 #include <QByteArray>
@@ -38,7 +39,8 @@ bool present(const QSqlDatabase &db);
 
 // Models with rows that are not on the list.
 QStringList unindexedModels(const QSqlDatabase &db);
-// Takes the model's entries out and the model off the list.
+// Takes the model's entries out and the model off the list; the caller's
+// transaction then keeps the list itself for what it writes.
 [[nodiscard]] Result<void> forgetModel(const QSqlDatabase &db, const QString &model);
 
 // The entries of one model, read from its rows as stored and written in one go.

@@ -120,6 +120,9 @@ Result<DbImportResult> importFromDatabase(const QSqlDatabase &catalogDb, LiveSes
                               "FIELD_CHECK,FILED_MEMO,F_DEFAULT_VALUE,IS_PKEY,FIELD_ORDER,INT_COUNT,DECIMAL_COUNT) "
                               "VALUES(?,?,?,?,?,?,?,null,null,?,?,?,?,?)");
     catalog::SearchIndexWriter searchIndex(catalogDb);
+    // Entries left by an earlier model of the same id go first.
+    if (!searchIndex.forgetModel(modelId))
+        return failed(searchIndex.errorText());
     const bool bulk = readsAllColumnsAtOnce(session.dbType());
     QSet<QString> tablesSeen;
     DbImportResult result;

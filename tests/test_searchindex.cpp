@@ -251,6 +251,7 @@ private slots:
 
         // Deleted: its entries go with its rows.
         QVERIFY(catalog::ModelRepository(db).remove(m_models.takeLast()));
+        QCOMPARE(catalog::unindexedModels(db), QStringList()); // the others keep theirs
         d = disagreement(db);
         QVERIFY2(d.isEmpty(), qPrintable("after deleting a model: " + d));
 
@@ -271,6 +272,15 @@ private slots:
                                      "('', 'QQQ_ADDED_EMPTY_ID', NULL)"));
         QVERIFY(testenv::execSql(db, "INSERT INTO TABLE_FIELDS (PDM_ID,TABLE_NAME,FIELD_NAME) VALUES ('', 'QQQ_ADDED_EMPTY_ID', 'QQQ_COL')"));
         QStringList waiting{model, m_models.at(2), m_models.at(3), QString("")};
+        if (testenv::catalogOnPostgres()) {
+            // There the triggers know no better than that some model changed: every one waits.
+            waiting.clear();
+            QSqlQuery rows(db);
+            QVERIFY(rows.exec("SELECT PDM_ID FROM TABLE_INFO UNION SELECT PDM_ID FROM TABLE_FIELDS"));
+            while (rows.next())
+                if (!rows.value(0).isNull())
+                    waiting << rows.value(0).toString();
+        }
         waiting.sort();
         QCOMPARE(catalog::unindexedModels(db), waiting);
         const QStringList newTerms{"QQQ_ADDED", "新加的", "改过的说明", "QQQ_COL"};
@@ -282,7 +292,7 @@ private slots:
 
         QList<QPair<int, int>> steps;
         QVERIFY(catalog::buildSearchIndex(db, [&](int done, int total) { steps.append({done, total}); }));
-        QCOMPARE(steps.last(), qMakePair(4, 4));
+        QCOMPARE(steps.last(), qMakePair(int(waiting.size()), int(waiting.size())));
         QCOMPARE(catalog::unindexedModels(db), QStringList());
         d = disagreement(db, newTerms);
         QVERIFY2(d.isEmpty(), qPrintable("after indexing them: " + d));
@@ -423,7 +433,7 @@ private slots:
         QStringList viaScan;
         bool withoutIndex = false;
         QVERIFY(rolledBack(db,
-                           {testenv::catalogOnPostgres() ? "DROP TRIGGER search_off_truncate ON table_info" : "DROP TRIGGER SEARCH_TABLES_INSERT"},
+                           {testenv::catalogOnPostgres() ? "DROP TRIGGER search_off ON table_info" : "DROP TRIGGER SEARCH_TABLES_INSERT"},
                            [&] {
                                withoutIndex = !catalog::hasSearchIndex(db);
                                viaScan = flat(runSearch(db, term, columns, {}).value_or({}));
