@@ -214,30 +214,43 @@ void Entries::addColumnText(QByteArrayView table, QByteArrayView text)
         tables.push_back(name);
 }
 
+namespace {
+
+// The rows of a statement about one model (its id bound to the one ?).
+Result<std::unique_ptr<PgStatement>> modelRows(const QSqlDatabase &db, const char *sql, const QByteArray &model)
+{
+    std::unique_ptr<PgStatement> st(PgStatement::create(db, sql));
+    if (!st || !st->isValid())
+        return ResultError(st ? st->errorText() : QStringLiteral("not a PostgreSQL connection"));
+    st->bind(1, model);
+    if (!st->run())
+        return ResultError(st->errorText());
+    return st;
+}
+
+} // namespace
+
 Result<void> Entries::readModel(const QSqlDatabase &db, const QString &model)
 {
     clear();
     const QByteArray id = model.toUtf8();
-    std::unique_ptr<PgStatement> tables(
-        PgStatement::create(db, "SELECT rowid, table_name, table_memo, table_desc FROM table_info WHERE pdm_id=? ORDER BY rowid"));
-    if (!tables || !tables->isValid())
-        return ResultError(tables ? tables->errorText() : QStringLiteral("not a PostgreSQL connection"));
-    tables->bind(1, id);
-    if (!tables->run())
-        return ResultError(tables->errorText());
-    for (int r = 0; r < tables->rows(); ++r)
-        addTable(tables->bytes(r, 0).toLongLong(), tables->bytes(r, 1), tables->bytes(r, 2), tables->bytes(r, 3));
-    tables.reset();
-    std::unique_ptr<PgStatement> columns(PgStatement::create(
-        db, "SELECT table_name, field_name, filed_desc, filed_memo FROM table_fields WHERE pdm_id=? AND table_name IS NOT NULL"));
-    if (!columns || !columns->isValid())
-        return ResultError(columns ? columns->errorText() : QStringLiteral("not a PostgreSQL connection"));
-    columns->bind(1, id);
-    if (!columns->run())
-        return ResultError(columns->errorText());
-    for (int r = 0; r < columns->rows(); ++r)
-        for (int c = 1; c <= 3; ++c)
-            addColumnText(columns->bytes(r, 0), columns->bytes(r, c));
+    {
+        const Result<std::unique_ptr<PgStatement>> tables =
+            modelRows(db, "SELECT rowid, table_name, table_memo, table_desc FROM table_info WHERE pdm_id=? ORDER BY rowid", id);
+        if (!tables)
+            return ResultError(tables.error());
+        const PgStatement &t = **tables;
+        for (int r = 0; r < t.rows(); ++r)
+            addTable(t.bytes(r, 0).toLongLong(), t.bytes(r, 1), t.bytes(r, 2), t.bytes(r, 3));
+    }
+    const Result<std::unique_ptr<PgStatement>> columns = modelRows(
+        db, "SELECT table_name, field_name, filed_desc, filed_memo FROM table_fields WHERE pdm_id=? AND table_name IS NOT NULL", id);
+    if (!columns)
+        return ResultError(columns.error());
+    const PgStatement &c = **columns;
+    for (int r = 0; r < c.rows(); ++r)
+        for (int i = 1; i <= 3; ++i)
+            addColumnText(c.bytes(r, 0), c.bytes(r, i));
     return resultOk();
 }
 
