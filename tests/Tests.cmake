@@ -5,7 +5,7 @@ tabulorix_test(test_startup SOURCES test_startup.cpp)
 tabulorix_test(test_jobs SOURCES test_jobs.cpp)
 tabulorix_test(test_cli BOTH_ENGINES SOURCES test_cli.cpp)
 tabulorix_test(test_import BOTH_ENGINES SOURCES test_import.cpp)
-tabulorix_test(test_corpus SOURCES test_corpus.cpp)
+tabulorix_test(test_corpus BOTH_ENGINES SOURCES test_corpus.cpp)
 tabulorix_test(test_mainwindow WIDGETS BOTH_ENGINES SOURCES test_mainwindow.cpp)
 tabulorix_test(test_waiting WIDGETS SOURCES test_waiting.cpp)
 tabulorix_test(test_importui WIDGETS BOTH_ENGINES SOURCES test_importui.cpp)
@@ -60,7 +60,7 @@ tabulorix_test(test_dbimport BOTH_ENGINES SOURCES test_dbimport.cpp)
 # Data sources: the store, the passwords kept for the run when no keyring runs,
 # and the command line; then the same program inside a session with a real
 # Secret Service (GNOME Keyring) for the keyring path.
-tabulorix_test(test_datasources SOURCES test_datasources.cpp)
+tabulorix_test(test_datasources BOTH_ENGINES SOURCES test_datasources.cpp)
 if(TARGET test_datasources)
   add_dependencies(test_datasources tabulorix-cli)
   get_test_property(test_datasources ENVIRONMENT _datasources_env)
