@@ -87,7 +87,7 @@ endforeach()
 # Version check and updater, against a local web server started by the tests.
 tabulorix_test(test_update SOURCES test_update.cpp updateserver.cpp)
 tabulorix_test(test_updatewindows WIDGETS SOURCES test_updatewindows.cpp updateserver.cpp)
-tabulorix_test(test_compare SOURCES test_compare.cpp)
+tabulorix_test(test_compare BOTH_ENGINES SOURCES test_compare.cpp)
 if(TARGET test_compare)
   add_dependencies(test_compare tabulorix-cli)
 endif()
