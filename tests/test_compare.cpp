@@ -8,6 +8,7 @@
 
 #include "liveservers.h"
 
+#include "app/Unit_app.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogstore.h"
 #include "livedb/Unit_DBUtils.h"
@@ -146,6 +147,16 @@ bool sqliteExec(const QString &path, const QStringList &statements)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("shop-edit"));
     return ok;
+}
+
+// A connection to the programs' catalog, emptied first: the catalog file of
+// the program folder, or on a run on PostgreSQL, the catalog there.
+Result<QSqlDatabase> freshCatalog(const QString &name)
+{
+    testenv::resetProgramDir();
+    if (!startup::prepareProgramFolder(false))
+        return ResultError(QStringLiteral("the program folder was not prepared"));
+    return catalog::openConnection(name);
 }
 
 } // namespace
@@ -372,11 +383,7 @@ void TestCompare::reportByteForByte()
 
 void TestCompare::dictionaryColumnsFromTheCatalog()
 {
-    const QString path = testenv::root() + "/dictionary.mdb";
-    QFile::remove(path);
-    QVERIFY(QFile::copy(testenv::buildBinDir() + "/db1.txt", path));
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const Result<QSqlDatabase> db = catalog::openConnectionTo(path, "dictionary");
+    const Result<QSqlDatabase> db = freshCatalog("dictionary");
     QVERIFY2(db.has_value(), qPrintable(db.error()));
     const char *insert = "INSERT INTO TABLE_FIELDS (PDM_ID,TABLE_NAME,FIELD_NAME,FILED_DESC,DATA_TYPE,DATA_LENGTH,CAN_NULL,"
                          "FILED_MEMO,F_DEFAULT_VALUE,IS_PKEY,FIELD_ORDER,INT_COUNT,DECIMAL_COUNT) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)";
@@ -481,11 +488,7 @@ void TestCompare::realServersAlteredFixedAndComparedAgain()
         return pg ? postgres().sql(QStringLiteral("ry_vue"), sql) : mariadb().sql(QStringLiteral("ry_vue"), sql);
     };
 
-    const QString path = testenv::root() + "/catalog-" + server + ".mdb";
-    QFile::remove(path);
-    QVERIFY(QFile::copy(testenv::buildBinDir() + "/db1.txt", path));
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const Result<QSqlDatabase> db = catalog::openConnectionTo(path, "catalog-" + server);
+    const Result<QSqlDatabase> db = freshCatalog("catalog-" + server);
     QVERIFY2(db.has_value(), qPrintable(db.error()));
     const Result<QString> project = catalog::ProjectRepository(*db).insert(QStringLiteral("字典"), QString());
     QVERIFY(project.has_value());
@@ -578,7 +581,7 @@ void TestCompare::commandLineExitStatus()
     QCOMPARE(r.code, 0);
     QString modelId;
     {
-        const Result<QSqlDatabase> db = catalog::openConnectionTo(testenv::programDir() + "dbinfo.mdb", "cli-catalog");
+        const Result<QSqlDatabase> db = testenv::openCatalogOf(testenv::programDir(), "cli-catalog");
         QVERIFY2(db.has_value(), qPrintable(db.error()));
         const Result<QString> project = catalog::ProjectRepository(*db).insert(QStringLiteral("商城"), QString());
         QVERIFY(project.has_value());

@@ -40,6 +40,8 @@ Run runCli(const QStringList &args, const QByteArray &input = {})
     env.remove("WAYLAND_DISPLAY");
     env.remove("PGPASSWORD");
     env.remove("TABULORIX_CATALOG");
+    if (testenv::catalogOnPostgres())
+        env.insert("TABULORIX_CATALOG", testenv::postgresCatalog());
     p.setProcessEnvironment(env);
     p.start(testenv::buildBinDir() + "/tabulorix-cli", args);
     p.write(input);
@@ -624,6 +626,7 @@ int main(int argc, char **argv)
     if (!keyring)
         qputenv("DBUS_SESSION_BUS_ADDRESS", (QStringLiteral("unix:path=") + testenv::root() + "/no-bus").toLocal8Bit());
     QCoreApplication app(argc, argv);
+    testenv::startCatalogServer();
     if (keyring) {
         TestKeyring tc;
         return QTest::qExec(&tc, argc, argv);

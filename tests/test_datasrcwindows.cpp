@@ -530,6 +530,7 @@ int main(int argc, char **argv)
     // No session bus: passwords are kept for the run, and a user's keyring is never touched.
     qputenv("DBUS_SESSION_BUS_ADDRESS", (QStringLiteral("unix:path=") + testenv::root() + "/no-bus").toLocal8Bit());
     QApplication app(argc, argv);
+    testenv::startCatalogServer();
     TestDataSrcWindows tc;
     return QTest::qExec(&tc, argc, argv);
 }

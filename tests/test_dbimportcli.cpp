@@ -5,8 +5,11 @@
 
 #include "liveservers.h"
 
+#include "catalog/Unit_dm.h"
+
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -42,25 +45,32 @@ Run runCli(const QStringList &args, const QByteArray &input = {})
     return r;
 }
 
-// The rows of a catalog query, fields joined by '|'.
-QStringList catalogRows(const QString &sql)
+// The rows of a catalog query, fields joined by '|', read from the catalog the
+// program uses.
+QStringList catalogRows(const QString &sql, const QVariantList &binds = {})
 {
     QStringList out;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
-        db.setDatabaseName(testenv::programDir() + "dbinfo.mdb");
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql))
-                while (q.next()) {
-                    QStringList f;
-                    for (int i = 0; i < q.record().count(); ++i)
-                        f << q.value(i).toString();
-                    out << f.join('|');
-                }
+        const Result<QSqlDatabase> db = testenv::openCatalogOf(testenv::programDir(), "peek");
+        if (!db) {
+            qWarning() << "catalog not opened:" << db.error();
+            return out;
         }
+        QSqlQuery q(*db);
+        q.prepare(sql);
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        if (q.exec())
+            while (q.next()) {
+                QStringList f;
+                for (int i = 0; i < q.record().count(); ++i)
+                    f << q.value(i).toString();
+                out << f.join('|');
+            }
+        else
+            qWarning() << q.lastError().text() << sql;
     }
-    QSqlDatabase::removeDatabase("peek");
+    catalog::closeConnection("peek");
     return out;
 }
 
@@ -133,9 +143,9 @@ private slots:
         for (const QString &table : mdbTables) {
             const QMap<QString, QString> descriptions = mdbDescriptions(path, table);
             for (auto it = descriptions.cbegin(); it != descriptions.cend(); ++it) {
-                const QStringList row = catalogRows("SELECT FILED_DESC FROM TABLE_FIELDS WHERE PDM_ID='LOCAL_1' AND TABLE_NAME='"
-                                                    + QString(table).toUpper().replace('\'', "''") + "' AND FIELD_NAME='"
-                                                    + QString(it.key()).replace('\'', "''") + "'");
+                const QStringList row = catalogRows("SELECT FILED_DESC FROM TABLE_FIELDS WHERE PDM_ID='LOCAL_1' AND TABLE_NAME=? "
+                                                    "AND FIELD_NAME=?",
+                                                    {table.toUpper(), it.key()});
                 QCOMPARE(row, QStringList{it.value().left(200)});
                 ++compared;
             }
