@@ -59,8 +59,13 @@ Result<void> runChange(const QSqlDatabase &db, const QString &shape, const QStri
         return failed(q.lastError().text());
     for (const QString &v : values)
         q.addBindValue(storedText(v));
-    if (!q.exec())
-        return failed(q.lastError().text()); // rolled back with the transaction
+    if (!q.exec()) {
+        // Rolled back before the statement goes: a statement freed in a
+        // failed transaction makes the driver complain.
+        const QString reason = q.lastError().text();
+        t.rollback();
+        return failed(reason);
+    }
     if (!t.commit())
         return failed(t.errorText());
     return resultOk();
