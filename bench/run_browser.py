@@ -21,8 +21,8 @@ columns) and prints the searches on each.
 With --postgresql the same is timed on a catalog kept in PostgreSQL: the
 filled catalog is copied by "tabulorix-cli catalog migrate" into a server of
 the bench's own (default durability; the copy's time, its search entries
-included, is printed), and the operations run there. The growth is then not
-timed.
+included, is printed), vacuumed, and the operations run there. The growth is
+then not timed.
 
 Bars: searches of 3 characters or more within 20 ms, first run included; a
 model's table list within 100 ms; the table page of 200 columns shown in its
@@ -134,6 +134,9 @@ def on_postgresql(a):
             subprocess.run([cli, "catalog", "migrate", "--to", url], env=env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             copied = time.perf_counter() - start
+            # The server's own upkeep of the rows just loaded (autovacuum) would
+            # otherwise run during the timings.
+            subprocess.run(pg.psql + ["-d", "bench", "-c", "VACUUM ANALYZE"], check=True, env=pg.env)
             env = dict(env, TABULORIX_CATALOG=url)
             print("catalog in PostgreSQL: copied with its search entries in %.1f s" % copied)
             sys.stdout.flush()

@@ -151,6 +151,11 @@ Result<CatalogCounts> copyCatalog(const QSqlDatabase &from, const QSqlDatabase &
     }
     if (!t.commit())
         return ResultError(t.errorText());
+    // PostgreSQL plans its statements from figures of each table, which it
+    // would otherwise gather only some time after so many rows came in.
+    if (isPostgres(to))
+        for (const QString &table : catalogTables())
+            QSqlQuery(to).exec(QStringLiteral("ANALYZE ") + table);
     return catalogCounts(to);
 }
 
