@@ -409,6 +409,8 @@ private slots:
 
     void theCatalogOpensWithTheDesktopsApplication()
     {
+        if (testenv::catalogOnPostgres())
+            QSKIP("a catalog in PostgreSQL is no file the desktop could open");
         auto w = openMainWindow();
         action(w.get(), "NOpenCatalog")->trigger();
         QCOMPARE(m_prompts.openedTargets(), QStringList{apppaths::catalogPath()});
@@ -639,6 +641,7 @@ int main(int argc, char **argv)
     // As the program does: the code generator's web view shares its context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    testenv::startCatalogServer();
     TestTools tc;
     return QTest::qExec(&tc, argc, argv);
 }
