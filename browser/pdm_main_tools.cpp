@@ -9,6 +9,7 @@
 #include "browser/tablelistpanel.h"
 #include "catalog/Unit_dm.h"
 #include "catalog/catalogstore.h"
+#include "catalog/pgcatalog.h"
 #include "common/apppaths.h"
 #include "common/coderwindow.h"
 #include "common/prompter.h"
@@ -66,7 +67,16 @@ void Tfrmmain::connectTools()
                             kPowerDesignerNotSet);
     });
     // The catalog file, with whatever the desktop opens such files with.
-    connect(NOpenCatalog, &QAction::triggered, this, [] { shellOpen(apppaths::catalogPath()); });
+    connect(NOpenCatalog, &QAction::triggered, this, [] {
+        // A catalog in PostgreSQL is no file a desktop program could open.
+        const QString choice = apppaths::catalogChoice();
+        if (apppaths::catalogEngineOf(choice) == apppaths::CatalogEngine::PostgreSQL) {
+            appMessageBox(QStringLiteral("目录数据库在PostgreSQL服务器上(%1),没有可以打开的文件。").arg(catalog::shownLocation(choice)),
+                          msgbox::IconInformation);
+            return;
+        }
+        shellOpen(apppaths::catalogPath());
+    });
 
     // A plug-in tool from the drop-down works on the table chosen in the list,
     // or on the selected model when no table is chosen.

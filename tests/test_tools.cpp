@@ -409,10 +409,15 @@ private slots:
 
     void theCatalogOpensWithTheDesktopsApplication()
     {
-        if (testenv::catalogOnPostgres())
-            QSKIP("a catalog in PostgreSQL is no file the desktop could open");
         auto w = openMainWindow();
         action(w.get(), "NOpenCatalog")->trigger();
+        if (testenv::catalogOnPostgres()) {
+            // No file to open: the user is told where the catalog is.
+            QCOMPARE(m_prompts.openedTargets(), QStringList());
+            QCOMPARE(m_prompts.messages().size(), 1);
+            QVERIFY2(m_prompts.messages().first().contains("PostgreSQL"), qPrintable(m_prompts.messages().first()));
+            return;
+        }
         QCOMPARE(m_prompts.openedTargets(), QStringList{apppaths::catalogPath()});
     }
 
