@@ -629,10 +629,10 @@ int main(int argc, char **argv)
     testenv::startCatalogServer();
     if (keyring) {
         TestKeyring tc;
-        return QTest::qExec(&tc, argc, argv);
+        return testenv::finish(QTest::qExec(&tc, argc, argv));
     }
     TestDataSources tc;
-    return QTest::qExec(&tc, argc, argv);
+    return testenv::finish(QTest::qExec(&tc, argc, argv));
 }
 
 #include "test_datasources.moc"

@@ -532,7 +532,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testenv::startCatalogServer();
     TestDataSrcWindows tc;
-    return QTest::qExec(&tc, argc, argv);
+    return testenv::finish(QTest::qExec(&tc, argc, argv));
 }
 
 #include "test_datasrcwindows.moc"

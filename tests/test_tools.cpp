@@ -648,7 +648,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testenv::startCatalogServer();
     TestTools tc;
-    return QTest::qExec(&tc, argc, argv);
+    return testenv::finish(QTest::qExec(&tc, argc, argv));
 }
 
 #include "test_tools.moc"

@@ -52,6 +52,16 @@ void setUp()
             copyTree(bin + QLatin1Char('/') + sub, r + QStringLiteral("/prog/") + sub);
 }
 
+int finish(int status)
+{
+    liveservers::stopAll();
+    if (g_root && qEnvironmentVariableIsSet("TABULORIX_TEST_KEEP"))
+        g_root->setAutoRemove(false);
+    delete g_root;
+    g_root = nullptr;
+    return status;
+}
+
 QString root() { return g_root ? g_root->path() : QString(); }
 
 QString programDir() { return root() + QStringLiteral("/prog/"); }

@@ -27,6 +27,9 @@ bool catalogOnPostgres();
 QString postgresCatalog();
 // Called once the application object exists (see the main macros).
 void startCatalogServer();
+// Stops the test's servers and removes its folders (kept when
+// TABULORIX_TEST_KEEP is set, to look into a failure); gives back status.
+int finish(int status);
 // Whether the programs' catalog has been made: the catalog file in the
 // program folder, or on a catalog in PostgreSQL, its tables.
 bool catalogMade();
@@ -54,7 +57,7 @@ bool execSql(const QSqlDatabase &db, const QString &sql, const QVariantList &bin
         QCoreApplication app(argc, argv);                                                          \
         testenv::startCatalogServer();                                                             \
         TestClass tc;                                                                              \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return testenv::finish(QTest::qExec(&tc, argc, argv));                                     \
     }
 
 #define TABULORIX_WIDGET_TEST_MAIN(TestClass)                                                      \
@@ -64,5 +67,5 @@ bool execSql(const QSqlDatabase &db, const QString &sql, const QVariantList &bin
         QApplication app(argc, argv);                                                              \
         testenv::startCatalogServer();                                                             \
         TestClass tc;                                                                              \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return testenv::finish(QTest::qExec(&tc, argc, argv));                                     \
     }
