@@ -313,9 +313,14 @@ struct TextHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// The found tables in order, each once, with their models' files and projects.
-Result<QList<SearchRow>> orderedRows(const QSqlDatabase &db, FoundTables &found, bool columns)
+// The found tables in order, each once, with their models' files and
+// projects, read in the search's transaction, which ends here; or the
+// failure of a reading before.
+Result<QList<SearchRow>> orderedRows(const QSqlDatabase &db, catalog::Transaction &read, FoundTables &found, bool columns,
+                                     const QString &failure)
 {
+    if (!failure.isEmpty())
+        return ResultError(failure);
     // The order: by table name in list order (an empty name last), a table
     // without a name first (as ORDER BY puts NULL), tables of the same name in
     // the order they were stored. Each name is turned into its sort key once,
@@ -397,6 +402,7 @@ Result<QList<SearchRow>> orderedRows(const QSqlDatabase &db, FoundTables &found,
         else
             rows.append({found.text(f.name), found.text(f.desc), QString(), QString(), found.text(f.model)});
     }
+    read.commit();
     return rows;
 }
 
@@ -454,11 +460,7 @@ Result<QList<SearchRow>> indexedSearch(const QSqlDatabase &db, sqlite3 *conn, co
     if (!columns && scope.kind == SearchScope::All && failure.isEmpty())
         readTables(conn, select + "TABLE_INFO T WHERE T.PDM_ID IS NULL AND " + tableLike, {QByteArray(), binds[1]}, &found,
                    &failure);
-    if (!failure.isEmpty())
-        return ResultError(failure);
-    const Result<QList<SearchRow>> rows = orderedRows(db, found, columns);
-    read.commit();
-    return rows;
+    return orderedRows(db, read, found, columns, failure);
 }
 
 // Runs a statement giving found tables (rowid, name, description, model,
@@ -504,7 +506,7 @@ Result<QList<SearchRow>> pgIndexedSearch(const QSqlDatabase &db, const QString &
     // The index's readings are short: workers of a parallel plan would cost
     // more to start than they save.
     QSqlQuery(db).exec(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
-    const QStringList unindexed = catalog::unindexedModels(db);
+    const QStringList unindexed = catalog::pgsearch::unindexedModels(db); // findTables found the index
     const QByteArray pattern = containsPattern(term).toUtf8(), scopeId = scope.id.toUtf8();
     const auto like = [&db](const char *column) {
         return dialect::likeOperand(db, QLatin1String(column)).toUtf8() + " like ? ESCAPE '\\'";
@@ -554,11 +556,7 @@ Result<QList<SearchRow>> pgIndexedSearch(const QSqlDatabase &db, const QString &
     if (!columns && scope.kind == SearchScope::All && failure.isEmpty())
         readPgTables(db, select + "TABLE_INFO T WHERE T.PDM_ID IS NULL AND " + tableLike, {pattern, pattern, pattern}, &found,
                      &failure);
-    if (!failure.isEmpty())
-        return ResultError(failure);
-    const Result<QList<SearchRow>> rows = orderedRows(db, found, columns);
-    read.commit();
-    return rows;
+    return orderedRows(db, read, found, columns, failure);
 }
 
 } // namespace
